@@ -1,0 +1,30 @@
+// Failure reports: the only failure any kernel reports is an index outside an engine
+// array's allowed range. It leaves through abortEntry with an exception type name and a
+// NUL-terminated ASCII message, and never returns.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace burst
+{
+
+struct ArrayView;
+
+[[noreturn]] void Abort(const char* typeName, const char* message);
+
+// "Index <i> is out of range of '<length>' Length." for an index past the end, a negative
+// index in a whole-range view, or any index into an empty array; the restricted-range
+// report for an index below length that lies outside a narrowed [minIndex, maxIndex].
+[[noreturn]] void ReportIndexOutOfRange(const ArrayView* view, std::int32_t index);
+
+// Appends source to the NUL-terminated text in destination, stopping at capacity (the
+// terminating NUL always fits). A null destination or source is refused through the
+// abort path ("System.ArgumentNullException", "destination" / "source").
+void AppendText(char* destination, std::size_t capacity, const char* source);
+
+// As AppendText, with value in decimal: '-' before a negative value, no leading zeros,
+// no grouping; -2147483648 in full.
+void AppendDecimal(char* destination, std::size_t capacity, std::int32_t value);
+
+} // namespace burst

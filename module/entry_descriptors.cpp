@@ -1,0 +1,10 @@
+// One EntryDescriptor per exported kernel, read by its trampoline in entry_wrappers.S.
+
+#include "module/entry_wrapper.h"
+#include "module/kernel_bodies.h"
+
+#define KERNEL(hash, name, body, needs)                                                                      \
+    extern "C" constinit const burst::EntryDescriptor<decltype(&burst::body)> EntryDescriptor_##hash =         \
+        burst::MakeEntryDescriptor(&burst::body);
+#define PENDING_KERNEL(hash, name, needs)
+#include "module/export_table.h"

@@ -1,0 +1,81 @@
+// Start-up protocol: the engine calls burst.initialize(resolver) once, then
+// burst.setup_extra(accessor) once, and only then kernels. Nothing here checks anything:
+// every resolver answer is stored as it comes.
+
+#include "module/entry_wrapper.h"
+#include "module/exported.h"
+#include "module/host_entries.h"
+
+extern "C"
+{
+    burst::HostEntries hostEntries{};
+}
+
+namespace
+{
+
+using burst::HostResolver;
+
+constexpr const char AbortName[] = "burst_abort";
+constexpr const char CheckWriteName[] =
+    "Unity.Collections.LowLevel.Unsafe.AtomicSafetyHandle::CheckWriteAndThrowNoEarlyOut_Injected";
+constexpr const char CheckReadName[] =
+    "Unity.Collections.LowLevel.Unsafe.AtomicSafetyHandle::CheckReadAndThrowNoEarlyOut_Injected";
+constexpr const char Vector3SlerpName[] = "UnityEngine.Vector3::Internal_Slerp_Injected";
+
+// Resolves one name into its slot and passes the answer on, so that an initialiser leaves
+// the last address resolved in its result register.
+template <typename Slot>
+void* Resolve(HostResolver resolver, const char* name, Slot& slot)
+{
+    void* const address = resolver(name);
+    slot = reinterpret_cast<Slot>(address);
+    return address;
+}
+
+// The names each kind of kernel resolves after "burst_abort", in order.
+#define NEEDS_NOTHING_MORE(resolver, last)
+#define NEEDS_WRITE_CHECK(resolver, last) last = Resolve(resolver, CheckWriteName, hostEntries.checkWriteEntry);
+#define NEEDS_WRITE_AND_READ_CHECKS(resolver, last)                                                          \
+    NEEDS_WRITE_CHECK(resolver, last)                                                                        \
+    last = Resolve(resolver, CheckReadName, hostEntries.checkReadEntry);
+#define NEEDS_VECTOR3_SLERP(resolver, last)                                                                  \
+    last = Resolve(resolver, Vector3SlerpName, hostEntries.vector3SlerpEntry);
+
+} // namespace
+
+// Per kernel: burst.initialize.externals.<hash> and burst.initialize.statics.<hash>.
+#define PENDING_KERNEL(hash, name, needs)                                                                    \
+    extern "C" BURST_EXPORTED void* ExternalsInitializer_##hash(HostResolver resolver)                      \
+        asm("burst.initialize.externals." #hash);                                                            \
+    extern "C" void* ExternalsInitializer_##hash(HostResolver resolver)                                      \
+    {                                                                                                        \
+        void* last = Resolve(resolver, AbortName, hostEntries.abortEntry);                                   \
+        NEEDS_##needs(resolver, last) return last;                                                           \
+    }                                                                                                        \
+    extern "C" BURST_EXPORTED void StaticsInitializer_##hash() asm("burst.initialize.statics." #hash);      \
+    extern "C" void StaticsInitializer_##hash() {}
+#define KERNEL(hash, name, body, needs) PENDING_KERNEL(hash, name, needs)
+#include "module/export_table.h"
+
+extern "C" BURST_EXPORTED void* BurstInitialize(HostResolver resolver) asm("burst.initialize");
+extern "C" void* BurstInitialize(HostResolver resolver)
+{
+    void* last = nullptr;
+#define PENDING_KERNEL(hash, name, needs) last = ExternalsInitializer_##hash(resolver);
+#define KERNEL(hash, name, body, needs) PENDING_KERNEL(hash, name, needs)
+#include "module/export_table.h"
+#define PENDING_KERNEL(hash, name, needs) StaticsInitializer_##hash();
+#define KERNEL(hash, name, body, needs) PENDING_KERNEL(hash, name, needs)
+#include "module/export_table.h"
+    return last;
+}
+
+extern "C" BURST_EXPORTED void* BurstSetupExtra(burst::ChainAccessor accessor) asm("burst.setup_extra");
+extern "C" void* BurstSetupExtra(burst::ChainAccessor accessor)
+{
+    hostEntries.chainAccessor = accessor;
+    hostEntries.savedAbortEntry = hostEntries.abortEntry;
+    hostEntries.abortEntry = &AbortHook;
+    return reinterpret_cast<void*>(hostEntries.savedAbortEntry);
+}

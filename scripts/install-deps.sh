@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the tools need. Idempotent: it
+# asks apt-get only for what is missing, and does nothing when everything is there.
+set -euo pipefail
+
+packages=(
+  cmake make gcc g++ binutils python3      # native build and the SLEEF embedding step
+  libsleef-dev libsleef3                   # SLEEF: linked on Linux, embedded in the DLL
+  g++-mingw-w64-x86-64-posix lld           # Windows cross build; lld-link links the DLL
+  wine wine64                              # runs the Windows tests and tools
+  googletest libbenchmark-dev              # GoogleTest sources, Google Benchmark
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "install-deps: installing ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

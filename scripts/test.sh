@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# All tests: installs what is missing, builds, runs the suite natively against the Linux
+# module and under Wine against the DLL, runs the sanitizer build's suite, and compares
+# the two artifacts' digests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+start=$(date +%s)
+scripts/install-deps.sh
+
+scripts/build.sh linux
+ctest --preset linux
+
+scripts/build.sh windows
+scripts/wine-init.sh
+ctest --preset windows
+
+scripts/build.sh linux-sanitize
+ctest --preset linux-sanitize
+
+scripts/compare-digests.sh
+echo "test: all passed in $(( $(date +%s) - start )) s"

@@ -1,0 +1,101 @@
+// The shared arithmetic rules, compiled here with the module's floating-point flags.
+
+#include "core/arithmetic.h"
+#include "tests/test_support.h"
+
+#include <limits>
+
+namespace
+{
+
+using namespace burst;
+using test::SameFloat;
+
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float Inf = std::numeric_limits<float>::infinity();
+
+TEST(Arithmetic, MinAndMaxGiveTheSecondOperandOnNaNAndTies)
+{
+    const struct
+    {
+        const char* label;
+        float result, expected;
+    } cases[] = {
+        {"min(NaN, 1)", Min(NaN, 1.0f), 1.0f},
+        {"min(1, NaN)", Min(1.0f, NaN), NaN},
+        {"min(+0, -0)", Min(0.0f, -0.0f), -0.0f},
+        {"min(-0, +0)", Min(-0.0f, 0.0f), 0.0f},
+        {"max(NaN, 0)", Max(NaN, 0.0f), 0.0f},
+        {"max(0, NaN)", Max(0.0f, NaN), NaN},
+        {"max(-0, +0)", Max(-0.0f, 0.0f), 0.0f},
+        {"clamp(NaN, 0, 1)", Clamp(NaN, 0.0f, 1.0f), 1.0f},
+        {"clamp(5, 0, 1)", Clamp(5.0f, 0.0f, 1.0f), 1.0f},
+        {"clamp(-5, 0, 1)", Clamp(-5.0f, 0.0f, 1.0f), 0.0f},
+        {"NanIgnoringMax(1, NaN)", NanIgnoringMax(1.0f, NaN), 1.0f},
+        {"NanIgnoringMax(NaN, 1)", NanIgnoringMax(NaN, 1.0f), 1.0f},
+        {"NanIgnoringMax(2, 3)", NanIgnoringMax(2.0f, 3.0f), 3.0f},
+        {"NanIgnoringMin(1, NaN)", NanIgnoringMin(1.0f, NaN), 1.0f},
+        {"NanIgnoringMin(NaN, 1)", NanIgnoringMin(NaN, 1.0f), 1.0f},
+        {"NanIgnoringMin(-0, +0)", NanIgnoringMin(-0.0f, 0.0f), 0.0f},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(SameFloat(c.expected, c.result)) << c.label;
+}
+
+TEST(Arithmetic, FloatToIntTruncatesAndMapsTheRestToIntMin)
+{
+    const struct
+    {
+        float value;
+        std::int32_t expected;
+    } cases[] = {
+        {NaN, INT32_MIN},      {Inf, INT32_MIN},         {-Inf, INT32_MIN},     {3.0e9f, INT32_MIN},
+        {2147483648.0f, INT32_MIN}, {-2147483648.0f, INT32_MIN}, {2147483520.0f, 2147483520},
+        {-2.7f, -2},           {2.7f, 2},                {-0.0f, 0},            {-0.99f, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FloatToInt32(c.value), c.expected) << standin::FloatText(c.value);
+}
+
+TEST(Arithmetic, TruncAndFloorAreExactWithSignedZeros)
+{
+    const struct
+    {
+        float value, trunc, floor;
+    } cases[] = {
+        {2.5f, 2.0f, 2.0f},       {-2.5f, -2.0f, -3.0f},  {-0.5f, -0.0f, -1.0f},  {0.5f, 0.0f, 0.0f},
+        {-0.0f, -0.0f, -0.0f},    {3.0f, 3.0f, 3.0f},     {-3.0f, -3.0f, -3.0f},  {8388607.5f, 8388607.0f, 8388607.0f},
+        {-8388607.5f, -8388607.0f, -8388608.0f},          {1.0e20f, 1.0e20f, 1.0e20f},
+        {Inf, Inf, Inf},          {-Inf, -Inf, -Inf},     {NaN, NaN, NaN},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE(SameFloat(c.trunc, Trunc(c.value))) << "trunc " << standin::FloatText(c.value);
+        EXPECT_TRUE(SameFloat(c.floor, Floor(c.value))) << "floor " << standin::FloatText(c.value);
+    }
+}
+
+TEST(Arithmetic, AbsClearsOnlyTheSignBit)
+{
+    EXPECT_EQ(test::Bits(Abs(-0.0f)), 0u);
+    EXPECT_EQ(test::Bits(Abs(test::FromBits(0xFFC00001))), 0x7FC00001u);
+    EXPECT_EQ(Abs(-3.5f), 3.5f);
+}
+
+TEST(Arithmetic, TruthArgumentsCountBitZeroOnly)
+{
+    EXPECT_FALSE(IsTrue(0));
+    EXPECT_TRUE(IsTrue(1));
+    EXPECT_FALSE(IsTrue(2));
+    EXPECT_TRUE(IsTrue(3));
+    EXPECT_EQ(ToTruthResult(true), 1u);
+    EXPECT_EQ(ToTruthResult(false), 0u);
+}
+
+TEST(Arithmetic, DotProductsSumInTheirWrittenOrder)
+{
+    // (x + y) + z: 2^24 + 1 rounds away before the 1 of z can join it; z first would keep it.
+    EXPECT_EQ(Dot3({16777216.0f, 1.0f, 1.0f}, {1, 1, 1}), 16777216.0f);
+    // (x + y) + (z + w): the pairs 2^24 + 1 and 1 + 1 each round, then meet.
+    EXPECT_EQ(Dot4(Quat{16777216.0f, 1, 1, 1}, Quat{1, 1, 1, 1}), 16777218.0f);
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+// Loads the module beside this executable as the engine would, starts it, and prints
+// what its kernels compute.
+
+#include "tools/demo/demo.h"
+#include "tools/engine/engine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+namespace demo
+{
+
+std::vector<Section>& Sections()
+{
+    static std::vector<Section> sections;
+    return sections;
+}
+
+} // namespace demo
+
+int main()
+{
+    try
+    {
+#if defined(_WIN32)
+        const char* platform = "Windows x64 DLL";
+#else
+        const char* platform = "Linux x86-64 shared object";
+#endif
+        const standin::ModuleFile& module = standin::SharedModule();
+        std::printf("== %s: %s\n", platform, module.Path().c_str());
+        const auto& log = standin::Log();
+        std::printf("burst.initialize resolved %zu engine names; burst.setup_extra installed the chain accessor\n",
+                    log.resolvedNames.size());
+        const auto landed = std::count_if(std::begin(standin::KernelRows), std::end(standin::KernelRows),
+                                          [](const standin::KernelRow& row) { return row.landed; });
+        std::printf("%zu kernel exports of %zu\n\n", static_cast<std::size_t>(landed),
+                    std::size(standin::KernelRows));
+        std::vector<demo::Section> sections = demo::Sections();
+        std::sort(sections.begin(), sections.end(),
+                  [](const demo::Section& a, const demo::Section& b) { return a.title < b.title; });
+        for (const demo::Section& section : sections)
+        {
+            std::printf("-- %s\n", section.title.c_str());
+            section.show();
+            std::printf("\n");
+        }
+        return 0;
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "demo: %s\n", error.what());
+        return 1;
+    }
+}

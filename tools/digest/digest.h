@@ -1,0 +1,86 @@
+// The cross-platform digest: a fixed, seeded corpus of inputs run through every kernel
+// export, with everything the kernels produce (results, written records, abort reports)
+// folded into one 64-bit digest per export. The Linux module and the Windows DLL run the
+// same code, so their digests must be identical.
+//
+// A kernel family adds the generator for each of its kernels with BURST_DIGEST_GENERATOR
+// in its own file; the tool refuses to run while a landed export has none.
+#pragma once
+
+#include "core/values.h"
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace digest
+{
+
+// splitmix64: a named generator with a fixed seed, producing floats from raw bits so that
+// no standard library's distributions are involved.
+class Corpus
+{
+public:
+    explicit Corpus(std::uint64_t seed) : state_(seed) {}
+
+    std::uint64_t Bits();
+    std::int32_t Int(std::int32_t lo, std::int32_t hi); // uniform in [lo, hi]
+
+    // Ordinary values, small integers, zeros of both signs, tiny and huge values,
+    // subnormals, NaN of both signs, infinities and arbitrary bit patterns.
+    float Float();
+    burst::Float3 Float3();
+    burst::Quat Quat();
+    std::uint8_t TruthByte(); // 0..3: bit 0 decides, bit 1 must not matter
+
+private:
+    std::uint64_t state_;
+};
+
+// FNV-1a over the bytes of everything added.
+class Digest
+{
+public:
+    void AddBytes(const void* data, std::size_t size);
+
+    template <typename T>
+    void Add(const T& value)
+    {
+        AddBytes(&value, sizeof value);
+    }
+
+    void AddText(const std::string& text) { AddBytes(text.data(), text.size()); }
+
+    std::uint64_t Value() const { return value_; }
+
+private:
+    std::uint64_t value_ = 0xCBF29CE484222325ull;
+};
+
+// Calls run, and when the kernel leaves through the engine's abort, digests the report.
+void Guarded(Digest& digest, const std::function<void()>& run);
+
+// One call of a kernel export with inputs drawn from corpus; exportAddress is the export.
+using Generator = std::function<void(const void* exportAddress, Corpus& corpus, Digest& digest)>;
+
+std::map<std::string, Generator>& Generators();
+
+struct GeneratorRegistrar
+{
+    GeneratorRegistrar(const char* kernelName, Generator generator)
+    {
+        Generators().emplace(kernelName, std::move(generator));
+    }
+};
+
+} // namespace digest
+
+#define BURST_DIGEST_GENERATOR(KernelName)                                                                 \
+    static void DigestOne##KernelName(const void* exportAddress, digest::Corpus& corpus,                   \
+                                      digest::Digest& digest);                                             \
+    static const digest::GeneratorRegistrar digestRegistrar##KernelName{#KernelName, DigestOne##KernelName}; \
+    static void DigestOne##KernelName([[maybe_unused]] const void* exportAddress,                          \
+                                      [[maybe_unused]] digest::Corpus& corpus,                             \
+                                      [[maybe_unused]] digest::Digest& digest)

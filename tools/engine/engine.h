@@ -1,0 +1,85 @@
+// A stand-in for the game engine: the functions the module resolves by name and the two
+// start-up callbacks, each recording what the module asked of it.
+//
+// The abort function records the exception type name, the message, XMM6-XMM15 and the
+// thread's chain head as they were when it was entered, then throws EngineAbort, so the
+// failing kernel's frames are unwound as they are when the real engine raises its
+// exception.
+#pragma once
+
+#include "core/engine_array.h"
+#include "core/values.h"
+#include "tools/engine/exports.h"
+#include "tools/engine/module_file.h"
+
+#include <stdexcept>
+
+#include <string>
+#include <vector>
+
+namespace standin
+{
+
+struct EngineAbort
+{
+    std::string typeName;
+    std::string message;
+};
+
+struct SlerpCall
+{
+    burst::Float3 a, b;
+    float t;
+    burst::Float3 resultOnEntry; // what the caller left in the result record
+};
+
+// Everything the engine saw since the last ResetLog(), on all threads.
+struct EngineLog
+{
+    std::vector<std::string> resolvedNames;
+    int readChecks = 0;
+    int writeChecks = 0;
+    std::vector<burst::SafetyHandle> checkedHandles; // the copies handed to either check
+    void* chainHeadDuringCheck = nullptr;            // the calling thread's head at the last check
+    int aborts = 0;
+    std::string abortType;
+    std::string abortMessage;
+    unsigned char abortVectors[10][16] = {}; // XMM6-XMM15 at the abort's entry
+    void* chainHeadAtAbort = nullptr;
+    std::vector<SlerpCall> slerpCalls;
+};
+
+EngineLog& Log();
+void ResetLog();
+
+// The engine's functions, as the resolver hands them out.
+void* Resolve(const char* name);
+void** ChainHead(); // the calling thread's chain-head slot
+void CheckRead(const void* safetyHandleCopy);
+void CheckWrite(const void* safetyHandleCopy);
+void Vector3Slerp(const burst::Float3* a, const burst::Float3* b, float t, burst::Float3* result);
+
+// The abort function as the resolver hands it out: an assembly entry that captures
+// XMM6-XMM15 before any compiled code can touch them.
+extern "C" void StandInAbortEntry(const char* typeName, const char* message);
+
+// Calls fn(arg0, 0, 0, 0, 0), a job body's five arguments, with XMM6-XMM15 loaded from
+// vectors (160 bytes); the registers are restored afterwards as the platform requires.
+extern "C" void CallWithVectorRegisters(const void* fn, void* arg0, const unsigned char* vectors);
+
+// Engine start-up: burst.initialize(Resolve), then burst.setup_extra(ChainHead).
+void StartModule(const ModuleFile& module);
+
+// The module built beside this executable, loaded and started once per process.
+const ModuleFile& SharedModule();
+
+// The first export of the kernel called name in the shared module.
+template <typename Function>
+Function KernelNamed(const std::string& name)
+{
+    const std::vector<std::string> hashes = HashesOf(name);
+    if (hashes.empty()) throw std::runtime_error("no landed kernel is called " + name);
+    return SharedModule().Get<Function>(hashes.front().c_str());
+}
+
+} // namespace standin
