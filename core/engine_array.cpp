@@ -30,9 +30,15 @@ void BoundsCheck(const ArrayView* view, std::int32_t index)
     if (index < view->minIndex || index > view->maxIndex) ReportIndexOutOfRange(view, index);
 }
 
-void ReadCheck(const ArrayView* view) { AccessCheck(view, ReadVersionMask, hostEntries.checkReadEntry); }
+void ReadCheck(const ArrayView* view)
+{
+    AccessCheck(view, ReadVersionMask, hostEntries.checkReadEntry);
+}
 
-void WriteCheck(const ArrayView* view) { AccessCheck(view, WriteVersionMask, hostEntries.checkWriteEntry); }
+void WriteCheck(const ArrayView* view)
+{
+    AccessCheck(view, WriteVersionMask, hostEntries.checkWriteEntry);
+}
 
 ArrayView WholeRangeView(const ArrayView* view)
 {

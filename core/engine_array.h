@@ -65,14 +65,12 @@ void WriteCheck(const ArrayView* view);
 ArrayView WholeRangeView(const ArrayView* view);
 
 // Elements are packed without gaps: element i lies i * sizeof(Element) bytes from buffer.
-template <typename Element>
-unsigned char* ElementAddress(const ArrayView* view, std::int32_t index)
+template <typename Element> unsigned char* ElementAddress(const ArrayView* view, std::int32_t index)
 {
     return static_cast<unsigned char*>(view->buffer) + static_cast<std::ptrdiff_t>(sizeof(Element)) * index;
 }
 
-template <typename Element>
-Element ReadElement(const ArrayView* view, std::int32_t index)
+template <typename Element> Element ReadElement(const ArrayView* view, std::int32_t index)
 {
     BoundsCheck(view, index);
     ReadCheck(view);

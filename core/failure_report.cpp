@@ -28,7 +28,8 @@ constexpr std::size_t RestrictedMessageCapacity = RestrictedLineCapacity - 1 + s
 std::size_t TextLength(const char* text, std::size_t limit)
 {
     std::size_t length = 0;
-    while (length < limit && text[length] != '\0') ++length;
+    while (length < limit && text[length] != '\0')
+        ++length;
     return length;
 }
 
@@ -83,7 +84,8 @@ void AppendText(char* destination, std::size_t capacity, const char* source)
     if (source == nullptr) Abort(ArgumentNull, "source");
     if (capacity == 0) return;
     std::size_t end = TextLength(destination, capacity - 1);
-    for (std::size_t i = 0; source[i] != '\0' && end < capacity - 1; ++i) destination[end++] = source[i];
+    for (std::size_t i = 0; source[i] != '\0' && end < capacity - 1; ++i)
+        destination[end++] = source[i];
     destination[end] = '\0';
 }
 

@@ -39,12 +39,18 @@ static_assert(sizeof(Quat) == 16 && alignof(Quat) == 4);
 // to pass 2 (false) or 3 (true).
 using Truth = std::uint8_t;
 
-inline bool IsTrue(Truth value) { return (value & 1u) != 0; }
+inline bool IsTrue(Truth value)
+{
+    return (value & 1u) != 0;
+}
 
 // A truth result is the full 32-bit integer 1 or 0, so the engine may read either the low
 // byte or the whole register.
 using TruthResult = std::uint32_t;
 
-inline TruthResult ToTruthResult(bool value) { return value ? 1u : 0u; }
+inline TruthResult ToTruthResult(bool value)
+{
+    return value ? 1u : 0u;
+}
 
 } // namespace burst

@@ -9,6 +9,8 @@
 // before handing a failure to the engine.
 #pragma once
 
+#include "module/engine_abi.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -34,8 +36,7 @@ static_assert(offsetof(ContextRecord, savedVectors) == 16);
 // What a trampoline hands the shared wrapper: the body to call (at offset 0) and how many
 // 8-byte argument slots the caller passed on the stack (at offset 8). Typed by the body so
 // that it is initialised at compile time: the Windows module runs no constructors.
-template <typename Body>
-struct EntryDescriptor
+template <typename Body> struct EntryDescriptor
 {
     Body body;
     std::uint64_t stackArgumentSlots;
@@ -47,8 +48,8 @@ namespace detail
 {
 
 template <typename T>
-constexpr bool IsRegisterSized = (std::is_pointer_v<T> || std::is_integral_v<T> || std::is_floating_point_v<T>) &&
-                                 sizeof(T) <= 8;
+constexpr bool IsRegisterSized = (std::is_pointer_v<T> || std::is_integral_v<T> ||
+                                  std::is_floating_point_v<T>)&&sizeof(T) <= 8;
 
 constexpr std::uint64_t Excess(std::uint64_t count, std::uint64_t inRegisters)
 {
@@ -62,7 +63,7 @@ constexpr std::uint64_t Excess(std::uint64_t count, std::uint64_t inRegisters)
 // Windows x64: the first four parameters go in registers whatever their type.
 // System V: the first six integer-class and the first eight float parameters do.
 template <typename Result, typename... Params>
-constexpr std::uint64_t StackArgumentSlots(Result (*)(Params...))
+constexpr std::uint64_t StackArgumentSlots(Result(BURST_ENGINE_ABI*)(Params...))
 {
     static_assert((detail::IsRegisterSized<Params> && ...), "kernel parameters are scalars or pointers");
 #if defined(_WIN32)
@@ -73,15 +74,26 @@ constexpr std::uint64_t StackArgumentSlots(Result (*)(Params...))
 #endif
 }
 
-template <typename Result, typename... Params>
-constexpr EntryDescriptor<Result (*)(Params...)> MakeEntryDescriptor(Result (*body)(Params...))
+// The engine-convention entry of a body: the function the entry wrapper calls with the
+// export's arguments, which passes them on to the body (compiled for System V everywhere).
+// On Linux the two conventions are one and this compiles to a jump.
+template <auto Body> struct EngineEntry;
+
+template <typename Result, typename... Params, Result (*Body)(Params...)> struct EngineEntry<Body>
 {
     static_assert(std::is_void_v<Result> || std::is_same_v<Result, float> ||
                       std::is_same_v<Result, std::int32_t> || std::is_same_v<Result, std::uint32_t>,
                   "a kernel returns nothing, a float or a 32-bit integer");
-    return {body, StackArgumentSlots(body)};
+
+    static BURST_ENGINE_ABI Result Call(Params... params) { return Body(params...); }
+};
+
+template <auto Body> constexpr auto MakeEntryDescriptor()
+{
+    constexpr auto entry = &EngineEntry<Body>::Call;
+    return EntryDescriptor<decltype(entry)>{entry, StackArgumentSlots(entry)};
 }
 
 } // namespace burst
 
-extern "C" void AbortHook(const char* typeName, const char* message);
+extern "C" BURST_ENGINE_ABI void AbortHook(const char* typeName, const char* message);

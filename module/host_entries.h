@@ -1,6 +1,8 @@
 // The module's only writable state: six slots filled during start-up and read-only after.
 #pragma once
 
+#include "module/engine_abi.h"
+
 #include <cstddef>
 
 namespace burst
@@ -9,20 +11,21 @@ namespace burst
 struct Float3;
 
 // Engine functions, in the platform's standard calling convention.
-using HostResolver = void* (*)(const char* name);
-using ChainAccessor = void** (*)();
-using AbortFunction = void (*)(const char* typeName, const char* message);
-using SafetyCheckFunction = void (*)(const void* safetyHandleCopy);
-using Vector3SlerpFunction = void (*)(const Float3* a, const Float3* b, float t, Float3* result);
+using HostResolver = void*(BURST_ENGINE_ABI*)(const char* name);
+using ChainAccessor = void**(BURST_ENGINE_ABI*)();
+using AbortFunction = void(BURST_ENGINE_ABI*)(const char* typeName, const char* message);
+using SafetyCheckFunction = void(BURST_ENGINE_ABI*)(const void* safetyHandleCopy);
+using Vector3SlerpFunction = void(BURST_ENGINE_ABI*)(const Float3* a, const Float3* b, float t,
+                                                     Float3* result);
 
 struct HostEntries
 {
-    AbortFunction abortEntry;          // the engine's "burst_abort", then AbortHook
+    AbortFunction abortEntry; // the engine's "burst_abort", then AbortHook
     SafetyCheckFunction checkWriteEntry;
     SafetyCheckFunction checkReadEntry;
     Vector3SlerpFunction vector3SlerpEntry;
-    ChainAccessor chainAccessor;       // set by burst.setup_extra
-    AbortFunction savedAbortEntry;     // the engine's abort that AbortHook hands over to
+    ChainAccessor chainAccessor;   // set by burst.setup_extra
+    AbortFunction savedAbortEntry; // the engine's abort that AbortHook hands over to
 };
 
 // The assembly entry wrappers reach chainAccessor and savedAbortEntry at these offsets.

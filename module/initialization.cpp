@@ -25,8 +25,7 @@ constexpr const char Vector3SlerpName[] = "UnityEngine.Vector3::Internal_Slerp_I
 
 // Resolves one name into its slot and passes the answer on, so that an initialiser leaves
 // the last address resolved in its result register.
-template <typename Slot>
-void* Resolve(HostResolver resolver, const char* name, Slot& slot)
+template <typename Slot> void* Resolve(HostResolver resolver, const char* name, Slot& slot)
 {
     void* const address = resolver(name);
     slot = reinterpret_cast<Slot>(address);
@@ -35,7 +34,8 @@ void* Resolve(HostResolver resolver, const char* name, Slot& slot)
 
 // The names each kind of kernel resolves after "burst_abort", in order.
 #define NEEDS_NOTHING_MORE(resolver, last)
-#define NEEDS_WRITE_CHECK(resolver, last) last = Resolve(resolver, CheckWriteName, hostEntries.checkWriteEntry);
+#define NEEDS_WRITE_CHECK(resolver, last)                                                                    \
+    last = Resolve(resolver, CheckWriteName, hostEntries.checkWriteEntry);
 #define NEEDS_WRITE_AND_READ_CHECKS(resolver, last)                                                          \
     NEEDS_WRITE_CHECK(resolver, last)                                                                        \
     last = Resolve(resolver, CheckReadName, hostEntries.checkReadEntry);
@@ -46,20 +46,20 @@ void* Resolve(HostResolver resolver, const char* name, Slot& slot)
 
 // Per kernel: burst.initialize.externals.<hash> and burst.initialize.statics.<hash>.
 #define PENDING_KERNEL(hash, name, needs)                                                                    \
-    extern "C" BURST_EXPORTED void* ExternalsInitializer_##hash(HostResolver resolver)                      \
-        asm("burst.initialize.externals." #hash);                                                            \
-    extern "C" void* ExternalsInitializer_##hash(HostResolver resolver)                                      \
+    extern "C" BURST_EXPORTED void* ExternalsInitializer_##hash(HostResolver resolver) asm(                  \
+        "burst.initialize.externals." #hash);                                                                \
+    extern "C" BURST_ENGINE_ABI void* ExternalsInitializer_##hash(HostResolver resolver)                     \
     {                                                                                                        \
         void* last = Resolve(resolver, AbortName, hostEntries.abortEntry);                                   \
         NEEDS_##needs(resolver, last) return last;                                                           \
     }                                                                                                        \
-    extern "C" BURST_EXPORTED void StaticsInitializer_##hash() asm("burst.initialize.statics." #hash);      \
-    extern "C" void StaticsInitializer_##hash() {}
+    extern "C" BURST_EXPORTED void StaticsInitializer_##hash() asm("burst.initialize.statics." #hash);       \
+    extern "C" BURST_ENGINE_ABI void StaticsInitializer_##hash() {}
 #define KERNEL(hash, name, body, needs) PENDING_KERNEL(hash, name, needs)
 #include "module/export_table.h"
 
 extern "C" BURST_EXPORTED void* BurstInitialize(HostResolver resolver) asm("burst.initialize");
-extern "C" void* BurstInitialize(HostResolver resolver)
+extern "C" BURST_ENGINE_ABI void* BurstInitialize(HostResolver resolver)
 {
     void* last = nullptr;
 #define PENDING_KERNEL(hash, name, needs) last = ExternalsInitializer_##hash(resolver);
@@ -72,7 +72,7 @@ extern "C" void* BurstInitialize(HostResolver resolver)
 }
 
 extern "C" BURST_EXPORTED void* BurstSetupExtra(burst::ChainAccessor accessor) asm("burst.setup_extra");
-extern "C" void* BurstSetupExtra(burst::ChainAccessor accessor)
+extern "C" BURST_ENGINE_ABI void* BurstSetupExtra(burst::ChainAccessor accessor)
 {
     hostEntries.chainAccessor = accessor;
     hostEntries.savedAbortEntry = hostEntries.abortEntry;

@@ -1,4 +1,5 @@
 // Every kernel body the export table can name: one header per family.
 #pragma once
 
+#include "jobs/animate_jobs.h"
 #include "kernels/geometry/geometry.h"

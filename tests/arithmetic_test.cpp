@@ -38,7 +38,8 @@ TEST(Arithmetic, MinAndMaxGiveTheSecondOperandOnNaNAndTies)
         {"NanIgnoringMin(NaN, 1)", NanIgnoringMin(NaN, 1.0f), 1.0f},
         {"NanIgnoringMin(-0, +0)", NanIgnoringMin(-0.0f, 0.0f), 0.0f},
     };
-    for (const auto& c : cases) EXPECT_TRUE(SameFloat(c.expected, c.result)) << c.label;
+    for (const auto& c : cases)
+        EXPECT_TRUE(SameFloat(c.expected, c.result)) << c.label;
 }
 
 TEST(Arithmetic, FloatToIntTruncatesAndMapsTheRestToIntMin)
@@ -48,11 +49,20 @@ TEST(Arithmetic, FloatToIntTruncatesAndMapsTheRestToIntMin)
         float value;
         std::int32_t expected;
     } cases[] = {
-        {NaN, INT32_MIN},      {Inf, INT32_MIN},         {-Inf, INT32_MIN},     {3.0e9f, INT32_MIN},
-        {2147483648.0f, INT32_MIN}, {-2147483648.0f, INT32_MIN}, {2147483520.0f, 2147483520},
-        {-2.7f, -2},           {2.7f, 2},                {-0.0f, 0},            {-0.99f, 0},
+        {NaN, INT32_MIN},
+        {Inf, INT32_MIN},
+        {-Inf, INT32_MIN},
+        {3.0e9f, INT32_MIN},
+        {2147483648.0f, INT32_MIN},
+        {-2147483648.0f, INT32_MIN},
+        {2147483520.0f, 2147483520},
+        {-2.7f, -2},
+        {2.7f, 2},
+        {-0.0f, 0},
+        {-0.99f, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(FloatToInt32(c.value), c.expected) << standin::FloatText(c.value);
+    for (const auto& c : cases)
+        EXPECT_EQ(FloatToInt32(c.value), c.expected) << standin::FloatText(c.value);
 }
 
 TEST(Arithmetic, TruncAndFloorAreExactWithSignedZeros)
@@ -61,10 +71,19 @@ TEST(Arithmetic, TruncAndFloorAreExactWithSignedZeros)
     {
         float value, trunc, floor;
     } cases[] = {
-        {2.5f, 2.0f, 2.0f},       {-2.5f, -2.0f, -3.0f},  {-0.5f, -0.0f, -1.0f},  {0.5f, 0.0f, 0.0f},
-        {-0.0f, -0.0f, -0.0f},    {3.0f, 3.0f, 3.0f},     {-3.0f, -3.0f, -3.0f},  {8388607.5f, 8388607.0f, 8388607.0f},
-        {-8388607.5f, -8388607.0f, -8388608.0f},          {1.0e20f, 1.0e20f, 1.0e20f},
-        {Inf, Inf, Inf},          {-Inf, -Inf, -Inf},     {NaN, NaN, NaN},
+        {2.5f, 2.0f, 2.0f},
+        {-2.5f, -2.0f, -3.0f},
+        {-0.5f, -0.0f, -1.0f},
+        {0.5f, 0.0f, 0.0f},
+        {-0.0f, -0.0f, -0.0f},
+        {3.0f, 3.0f, 3.0f},
+        {-3.0f, -3.0f, -3.0f},
+        {8388607.5f, 8388607.0f, 8388607.0f},
+        {-8388607.5f, -8388607.0f, -8388608.0f},
+        {1.0e20f, 1.0e20f, 1.0e20f},
+        {Inf, Inf, Inf},
+        {-Inf, -Inf, -Inf},
+        {NaN, NaN, NaN},
     };
     for (const auto& c : cases)
     {

@@ -37,7 +37,8 @@ TEST_F(DistanceSquared3, WorkedExamples)
         {"overflow to inf", {1e30f, 0, 0}, {-1e30f, 0, 0}, Inf},
     };
     for (const auto kernel : test::ExportsOf<DistanceSquared3Fn>("DistanceSquared3"))
-        for (const auto& c : cases) EXPECT_TRUE(SameFloat(c.expected, kernel(&c.a, &c.b))) << c.label;
+        for (const auto& c : cases)
+            EXPECT_TRUE(SameFloat(c.expected, kernel(&c.a, &c.b))) << c.label;
 }
 
 // Fused, x*x + y*y would round once: these inputs tell the two apart in either operand
@@ -51,7 +52,8 @@ TEST_F(DistanceSquared3, RoundsEachProductBeforeTheSum)
     const Float3 origin{0, 0, 0};
     const Float3 inputs[] = {{nearOne, tiny, 0}, {tiny, nearOne, 0}};
     for (const auto kernel : test::ExportsOf<DistanceSquared3Fn>("DistanceSquared3"))
-        for (const Float3& a : inputs) EXPECT_EQ(Bits(kernel(&a, &origin)), 0x3F801000u) << standin::Float3Text(a);
+        for (const Float3& a : inputs)
+            EXPECT_EQ(Bits(kernel(&a, &origin)), 0x3F801000u) << standin::Float3Text(a);
 }
 
 TEST_F(DistanceSquared3, ReadsRecordsAtAnyFourByteAlignment)
@@ -61,8 +63,9 @@ TEST_F(DistanceSquared3, ReadsRecordsAtAnyFourByteAlignment)
     std::memcpy(memory + 4, &a, sizeof a);  // 4 mod 16
     std::memcpy(memory + 20, &b, sizeof b); // 4 mod 16
     const auto kernel = test::ExportsOf<DistanceSquared3Fn>("DistanceSquared3").front();
-    EXPECT_EQ(kernel(reinterpret_cast<const Float3*>(memory + 4), reinterpret_cast<const Float3*>(memory + 20)),
-              25.0f);
+    EXPECT_EQ(
+        kernel(reinterpret_cast<const Float3*>(memory + 4), reinterpret_cast<const Float3*>(memory + 20)),
+        25.0f);
 }
 
 } // namespace

@@ -18,30 +18,35 @@
 namespace test
 {
 
-inline std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-inline float FromBits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+inline std::uint32_t Bits(float value)
+{
+    return std::bit_cast<std::uint32_t>(value);
+}
+inline float FromBits(std::uint32_t bits)
+{
+    return std::bit_cast<float>(bits);
+}
 
 // Same bits, or both NaN (NaN payloads are compared only by the digests).
 inline ::testing::AssertionResult SameFloat(float expected, float actual)
 {
     if (Bits(expected) == Bits(actual) || (expected != expected && actual != actual))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected " << standin::FloatText(expected) << ", got "
-                                         << standin::FloatText(actual);
+    return ::testing::AssertionFailure()
+           << "expected " << standin::FloatText(expected) << ", got " << standin::FloatText(actual);
 }
 
 inline ::testing::AssertionResult SameFloat3(const burst::Float3& expected, const burst::Float3& actual)
 {
     if (SameFloat(expected.x, actual.x) && SameFloat(expected.y, actual.y) && SameFloat(expected.z, actual.z))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected " << standin::Float3Text(expected) << ", got "
-                                         << standin::Float3Text(actual);
+    return ::testing::AssertionFailure()
+           << "expected " << standin::Float3Text(expected) << ", got " << standin::Float3Text(actual);
 }
 
 // Every export of the kernel called name, as function pointers into the shared module.
 // Fails the test when none has landed.
-template <typename Function>
-std::vector<Function> ExportsOf(const std::string& name)
+template <typename Function> std::vector<Function> ExportsOf(const std::string& name)
 {
     std::vector<Function> exports;
     for (const std::string& hash : standin::HashesOf(name))
@@ -64,7 +69,8 @@ template <typename Call>
         return ::testing::AssertionFailure() << "aborted with " << abort.typeName << ": \"" << abort.message
                                              << "\"\nexpected " << typeName << ": \"" << message << "\"";
     }
-    return ::testing::AssertionFailure() << "returned normally; expected " << typeName << ": \"" << message << "\"";
+    return ::testing::AssertionFailure()
+           << "returned normally; expected " << typeName << ": \"" << message << "\"";
 }
 
 inline std::string OutOfRange(std::int64_t index, std::int64_t length)
@@ -75,10 +81,9 @@ inline std::string OutOfRange(std::int64_t index, std::int64_t length)
 // An engine array for tests: owns its elements, guard elements on both sides (to catch a
 // write outside the array) and the version word its safety handle points at. By default
 // the whole range is allowed and the handle matches the word, so no check is called.
-template <typename Element>
-class TestArray
+template <typename Element> class TestArray
 {
-public:
+  public:
     static constexpr std::int32_t Guard = 4;
 
     explicit TestArray(std::int32_t length, Element fill = {})
@@ -125,7 +130,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::vector<Element> storage_;
     Element guardValue_;
     std::int32_t length_, minIndex_, maxIndex_;
@@ -136,7 +141,7 @@ private:
 // Each test starts with an empty engine log and the shared module started.
 class ModuleTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         standin::SharedModule();

@@ -31,8 +31,9 @@ int main()
         const standin::ModuleFile& module = standin::SharedModule();
         std::printf("== %s: %s\n", platform, module.Path().c_str());
         const auto& log = standin::Log();
-        std::printf("burst.initialize resolved %zu engine names; burst.setup_extra installed the chain accessor\n",
-                    log.resolvedNames.size());
+        std::printf(
+            "burst.initialize resolved %zu engine names; burst.setup_extra installed the chain accessor\n",
+            log.resolvedNames.size());
         const auto landed = std::count_if(std::begin(standin::KernelRows), std::end(standin::KernelRows),
                                           [](const standin::KernelRow& row) { return row.landed; });
         std::printf("%zu kernel exports of %zu\n\n", static_cast<std::size_t>(landed),

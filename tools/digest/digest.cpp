@@ -8,7 +8,9 @@
 
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <string>
 
 namespace digest
 {
@@ -95,7 +97,10 @@ burst::Quat Corpus::Quat()
     return {x, y, z, Float()};
 }
 
-std::uint8_t Corpus::TruthByte() { return static_cast<std::uint8_t>(Bits() % 4); }
+std::uint8_t Corpus::TruthByte()
+{
+    return static_cast<std::uint8_t>(Bits() % 4);
+}
 
 void Digest::AddBytes(const void* data, std::size_t size)
 {
@@ -150,8 +155,19 @@ int main()
             digest::Corpus corpus(seed.Value());
             digest::Digest digest;
             const void* address = module.Find(row.hash);
-            for (int call = 0; call < digest::CallsPerExport; ++call) generator->second(address, corpus, digest);
-            std::printf("%s %-32s %016llx\n", row.hash, row.name, static_cast<unsigned long long>(digest.Value()));
+            // BURST_DIGEST_TRACE=<kernel name> prints the running digest after every call, to find
+            // the first call on which two artifacts part.
+            const char* trace = std::getenv("BURST_DIGEST_TRACE");
+            const bool tracing = trace != nullptr && std::string(trace) == row.name;
+            for (int call = 0; call < digest::CallsPerExport; ++call)
+            {
+                generator->second(address, corpus, digest);
+                if (tracing)
+                    std::printf("  %s call %d %016llx\n", row.hash, call,
+                                static_cast<unsigned long long>(digest.Value()));
+            }
+            std::printf("%s %-32s %016llx\n", row.hash, row.name,
+                        static_cast<unsigned long long>(digest.Value()));
         }
         return missing == 0 ? 0 : 1;
     }

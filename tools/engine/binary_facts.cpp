@@ -13,8 +13,7 @@ namespace
 
 using Bytes = std::vector<unsigned char>;
 
-template <typename T>
-T At(const Bytes& bytes, std::uint64_t offset)
+template <typename T> T At(const Bytes& bytes, std::uint64_t offset)
 {
     if (offset + sizeof(T) > bytes.size()) throw std::runtime_error("truncated module file");
     T value;
@@ -25,7 +24,8 @@ T At(const Bytes& bytes, std::uint64_t offset)
 std::string TextAt(const Bytes& bytes, std::uint64_t offset)
 {
     std::string text;
-    while (offset < bytes.size() && bytes[offset] != 0) text.push_back(static_cast<char>(bytes[offset++]));
+    while (offset < bytes.size() && bytes[offset] != 0)
+        text.push_back(static_cast<char>(bytes[offset++]));
     return text;
 }
 
@@ -71,7 +71,8 @@ BinaryFacts ReadPortableExecutable(const Bytes& bytes)
     if (At<std::uint16_t>(bytes, optional) != 0x20B) throw std::runtime_error("not a PE32+ image");
     const std::uint64_t sections = optional + optionalSize;
 
-    auto fileOffset = [&](std::uint32_t rva) -> std::uint64_t {
+    auto fileOffset = [&](std::uint32_t rva) -> std::uint64_t
+    {
         for (std::uint32_t i = 0; i < sectionCount; ++i)
         {
             const std::uint64_t section = sections + std::uint64_t{i} * 40;
@@ -119,7 +120,11 @@ BinaryFacts ReadBinaryFacts(const std::string& path)
     std::ifstream file(path, std::ios::binary);
     if (!file) throw std::runtime_error("cannot open " + path);
     const Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.size() >= 5 && std::memcmp(bytes.data(), "\x7f" "ELF\x02", 5) == 0) return ReadElf(bytes);
+    if (bytes.size() >= 5 && std::memcmp(bytes.data(),
+                                         "\x7f"
+                                         "ELF\x02",
+                                         5) == 0)
+        return ReadElf(bytes);
     if (bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z') return ReadPortableExecutable(bytes);
     throw std::runtime_error(path + " is neither a 64-bit ELF nor a PE image");
 }

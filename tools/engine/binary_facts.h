@@ -13,9 +13,9 @@ namespace standin
 struct BinaryFacts
 {
     bool isPortableExecutable = false;
-    std::vector<std::string> exports;   // names exported (ELF: defined, global, default visibility)
-    std::vector<std::string> imports;   // ELF: undefined dynamic symbols; PE: imported DLL names
-    std::uint32_t entryPoint = 0;       // PE AddressOfEntryPoint
+    std::vector<std::string> exports;      // names exported (ELF: defined, global, default visibility)
+    std::vector<std::string> imports;      // ELF: undefined dynamic symbols; PE: imported DLL names
+    std::uint32_t entryPoint = 0;          // PE AddressOfEntryPoint
     std::uint32_t importDirectorySize = 0; // PE import data directory size
 };
 

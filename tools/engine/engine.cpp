@@ -61,7 +61,10 @@ extern "C" [[noreturn]] void StandInAbort(const char* typeName, const char* mess
     throw EngineAbort{typeName, message};
 }
 
-EngineLog& Log() { return TheLog(); }
+EngineLog& Log()
+{
+    return TheLog();
+}
 
 void ResetLog()
 {
@@ -85,11 +88,20 @@ void* Resolve(const char* name)
     return reinterpret_cast<void*>(&UnknownEngineFunction);
 }
 
-void** ChainHead() { return &chainHead; }
+void** ChainHead()
+{
+    return &chainHead;
+}
 
-void CheckRead(const void* safetyHandleCopy) { RecordCheck(safetyHandleCopy, &EngineLog::readChecks); }
+void CheckRead(const void* safetyHandleCopy)
+{
+    RecordCheck(safetyHandleCopy, &EngineLog::readChecks);
+}
 
-void CheckWrite(const void* safetyHandleCopy) { RecordCheck(safetyHandleCopy, &EngineLog::writeChecks); }
+void CheckWrite(const void* safetyHandleCopy)
+{
+    RecordCheck(safetyHandleCopy, &EngineLog::writeChecks);
+}
 
 // Spherical interpolation of two directions along the shorter great circle, a at t = 0
 // and b at t = 1. Built from SLEEF and IEEE operations only, so it gives the same bits on
@@ -123,7 +135,8 @@ void StartModule(const ModuleFile& module)
 
 const ModuleFile& SharedModule()
 {
-    static ModuleFile* const module = [] {
+    static ModuleFile* const module = []
+    {
         auto* loaded = new ModuleFile(DefaultModulePath());
         StartModule(*loaded);
         return loaded;

@@ -74,8 +74,7 @@ void StartModule(const ModuleFile& module);
 const ModuleFile& SharedModule();
 
 // The first export of the kernel called name in the shared module.
-template <typename Function>
-Function KernelNamed(const std::string& name)
+template <typename Function> Function KernelNamed(const std::string& name)
 {
     const std::vector<std::string> hashes = HashesOf(name);
     if (hashes.empty()) throw std::runtime_error("no landed kernel is called " + name);

@@ -10,7 +10,7 @@ namespace standin
 
 class ModuleFile
 {
-public:
+  public:
     // Loads the file; throws std::runtime_error when the loader refuses it.
     explicit ModuleFile(const std::string& path);
     // Unloads the module; a private copy's file is deleted with it.
@@ -24,13 +24,12 @@ public:
     void* Find(const char* name) const;
 
     // As Find, but throws std::runtime_error when the name is not exported.
-    template <typename Function>
-    Function Get(const char* name) const
+    template <typename Function> Function Get(const char* name) const
     {
         return reinterpret_cast<Function>(FindOrThrow(name));
     }
 
-private:
+  private:
     void* FindOrThrow(const char* name) const;
 
     std::string path_;

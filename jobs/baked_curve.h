@@ -1,0 +1,43 @@
+// Baked animation curves: a curve sampled at equal steps over [0, 1] and stored in an
+// engine array of floats, evaluated with linear interpolation and wrap modes.
+#pragma once
+
+#include "core/engine_array.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace burst
+{
+
+// How positions outside [0, 1] are mapped back; any other value holds the end sample.
+enum CurveWrapMode : std::int32_t
+{
+    Loop = 2,
+    PingPong = 4,
+};
+
+// Laid out by the caller inside each job record, 56 bytes. With n = samples.length,
+// sample k belongs to position k / (n - 1).
+struct BakedCurve
+{
+    ArrayView samples;
+    std::int32_t preWrapMode;  // positions below 0
+    std::int32_t postWrapMode; // positions above 1
+};
+
+static_assert(sizeof(BakedCurve) == 56);
+static_assert(offsetof(BakedCurve, preWrapMode) == 48 && offsetof(BakedCurve, postWrapMode) == 52);
+
+/// EvaluateBakedCurve: the curve's value at x.
+///   One sample: that sample, whatever x is (NaN and infinities included).
+///   x < 0: PingPong map, Loop map 1 - frac(|x|), or the first sample.
+///   x > 1: PingPong map, Loop map frac(x), or the last sample.
+///   Then s = x (n - 1); i = trunc(s) (NaN gives -2147483648); j = min(i + 1, n - 1);
+///   result = a + (s - i)(b - a) with a, b samples i and j.
+/// Every sample read is an element read (bounds test, read test, load): an empty curve, a
+/// NaN position, an infinite one under Loop, or a narrowed range without the needed sample
+/// leaves through the out-of-range report.
+float EvaluateBakedCurve(const BakedCurve* curve, float x);
+
+} // namespace burst
