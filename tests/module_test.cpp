@@ -1,7 +1,6 @@
 // The module frame: the export set, start-up, and the entry wrapper around every kernel.
 
 #include "jobs/animate_jobs.h"
-#include "module/entry_wrapper.h"
 #include "tests/test_support.h"
 #include "tools/engine/binary_facts.h"
 
@@ -125,6 +124,9 @@ TEST(ExportSet, IsExactlyTheModulesNames)
     EXPECT_EQ(facts.entryPoint, 0u) << "the DLL must have no entry point";
     EXPECT_EQ(facts.importDirectorySize, 0u) << "the DLL must import nothing";
     EXPECT_TRUE(facts.imports.empty());
+    // An exception the engine raises in its abort unwinds through every export's frames.
+    for (std::size_t i = 0; i < facts.exports.size(); ++i)
+        EXPECT_TRUE(facts.HasUnwindInformation(facts.exportAddresses[i])) << facts.exports[i];
 #endif
 }
 
@@ -283,10 +285,11 @@ TEST(AbortPath, ChecksSeeTheCallsRecordLinked)
     *standin::ChainHead() = before;
     standin::ResetLog();
     job(&record, nullptr, nullptr, nullptr, 0);
-    const auto* linked = static_cast<burst::ContextRecord*>(standin::Log().chainHeadDuringCheck);
+    // The record itself is gone with the call's frame: the engine noted its link in time.
+    const void* linked = standin::Log().chainHeadDuringCheck;
     ASSERT_NE(linked, nullptr);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(linked) % 16, 0u) << "the record is 16-byte aligned";
-    EXPECT_EQ(linked->previous, before);
+    EXPECT_EQ(standin::Log().previousDuringCheck, before);
     EXPECT_EQ(*standin::ChainHead(), before);
     *standin::ChainHead() = nullptr;
 }

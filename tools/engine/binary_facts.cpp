@@ -96,9 +96,25 @@ BinaryFacts ReadPortableExecutable(const Bytes& bytes)
     {
         const std::uint64_t exports = fileOffset(exportRva);
         const auto nameCount = At<std::uint32_t>(bytes, exports + 24);
+        const std::uint64_t functions = fileOffset(At<std::uint32_t>(bytes, exports + 28));
         const std::uint64_t names = fileOffset(At<std::uint32_t>(bytes, exports + 32));
+        const std::uint64_t ordinals = fileOffset(At<std::uint32_t>(bytes, exports + 36));
         for (std::uint32_t i = 0; i < nameCount; ++i)
+        {
             facts.exports.push_back(TextAt(bytes, fileOffset(At<std::uint32_t>(bytes, names + 4 * i))));
+            const auto ordinal = At<std::uint16_t>(bytes, ordinals + 2 * i);
+            facts.exportAddresses.push_back(At<std::uint32_t>(bytes, functions + 4 * std::uint64_t{ordinal}));
+        }
+    }
+    // The exception directory: 12-byte entries of begin, end and unwind-information RVAs.
+    const auto exceptionRva = At<std::uint32_t>(bytes, directories + 24);
+    const auto exceptionSize = At<std::uint32_t>(bytes, directories + 28);
+    if (exceptionRva != 0)
+    {
+        const std::uint64_t table = fileOffset(exceptionRva);
+        for (std::uint64_t entry = table; entry + 12 <= table + exceptionSize; entry += 12)
+            facts.unwindRanges.emplace_back(At<std::uint32_t>(bytes, entry),
+                                            At<std::uint32_t>(bytes, entry + 4));
     }
     if (importRva != 0)
     {

@@ -39,6 +39,7 @@ void RecordCheck(const void* safetyHandleCopy, int EngineLog::*counter)
     ++(TheLog().*counter);
     TheLog().checkedHandles.push_back(copy);
     TheLog().chainHeadDuringCheck = chainHead;
+    TheLog().previousDuringCheck = chainHead != nullptr ? *static_cast<void**>(chainHead) : nullptr;
 }
 
 } // namespace

@@ -41,6 +41,7 @@ struct EngineLog
     int writeChecks = 0;
     std::vector<burst::SafetyHandle> checkedHandles; // the copies handed to either check
     void* chainHeadDuringCheck = nullptr;            // the calling thread's head at the last check
+    void* previousDuringCheck = nullptr;             // and the previous link of the record it named
     int aborts = 0;
     std::string abortType;
     std::string abortMessage;
