@@ -17,13 +17,25 @@ namespace burst
 
 // ---- Single floats -------------------------------------------------------------------
 
-inline bool IsNaN(float x) { return x != x; }
-inline bool IsNaN(double x) { return x != x; }
+inline bool IsNaN(float x)
+{
+    return x != x;
+}
+inline bool IsNaN(double x)
+{
+    return x != x;
+}
 
-inline bool SignBitSet(float x) { return (std::bit_cast<std::uint32_t>(x) >> 31) != 0; }
+inline bool SignBitSet(float x)
+{
+    return (std::bit_cast<std::uint32_t>(x) >> 31) != 0;
+}
 
 // |x| clears the sign bit: |-0| = +0 and a NaN keeps its payload.
-inline float Abs(float x) { return std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) & 0x7FFFFFFFu); }
+inline float Abs(float x)
+{
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) & 0x7FFFFFFFu);
+}
 
 inline float CopySign(float magnitude, float sign)
 {
@@ -32,21 +44,59 @@ inline float CopySign(float magnitude, float sign)
     return std::bit_cast<float>(m | s);
 }
 
-inline float Sqrt(float x) { return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(x))); }
+// Sum and product with the operand order pinned. When both operands are NaN, x86 hands on the
+// first one (quieted), so the written order decides which NaN, and which sign, survives. The
+// compiler treats + and * as commutative and swaps operands as register allocation suits it,
+// differently under the Windows and System V conventions, so plain a + b or a * b can make
+// the two artifacts disagree on NaN bits. The asm fixes a as the first operand.
+inline float Add(float a, float b)
+{
+    asm("addss %1, %0" : "+x"(a) : "x"(b));
+    return a;
+}
 
-inline double Sqrt(double x) { return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x))); }
+inline float Mul(float a, float b)
+{
+    asm("mulss %1, %0" : "+x"(a) : "x"(b));
+    return a;
+}
+
+inline float Sqrt(float x)
+{
+    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(x)));
+}
+
+inline double Sqrt(double x)
+{
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x)));
+}
 
 // min and max select by a comparison, so NaN behaviour is defined: when either operand is
 // NaN, or the two compare equal (+0 and -0), the result is the second operand b.
-inline float Min(float a, float b) { return (a < b) ? a : b; }
-inline float Max(float a, float b) { return (a > b) ? a : b; }
+inline float Min(float a, float b)
+{
+    return (a < b) ? a : b;
+}
+inline float Max(float a, float b)
+{
+    return (a > b) ? a : b;
+}
 
 // clamp(x, lo, hi) = max(min(x, hi), lo): a NaN x gives hi.
-inline float Clamp(float x, float lo, float hi) { return Max(Min(x, hi), lo); }
+inline float Clamp(float x, float lo, float hi)
+{
+    return Max(Min(x, hi), lo);
+}
 
 // A NaN second operand is ignored; a NaN first operand gives b.
-inline float NanIgnoringMin(float a, float b) { return (IsNaN(b) || a < b) ? a : b; }
-inline float NanIgnoringMax(float a, float b) { return (IsNaN(b) || a > b) ? a : b; }
+inline float NanIgnoringMin(float a, float b)
+{
+    return (IsNaN(b) || a < b) ? a : b;
+}
+inline float NanIgnoringMax(float a, float b)
+{
+    return (IsNaN(b) || a > b) ? a : b;
+}
 
 // Exact IEEE truncation toward zero. Magnitudes of 2^23 and above (and NaN, infinities)
 // are already integral; below that the int conversion is exact. The sign is copied back
@@ -74,24 +124,48 @@ inline std::int32_t FloatToInt32(float x)
 
 // ---- Float3 and four-component records --------------------------------------------------
 
-inline Float3 operator+(Float3 a, Float3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Float3 operator-(Float3 a, Float3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Float3 operator*(Float3 v, float s) { return {v.x * s, v.y * s, v.z * s}; }
-inline Float3 operator*(float s, Float3 v) { return {s * v.x, s * v.y, s * v.z}; }
+inline Float3 operator+(Float3 a, Float3 b)
+{
+    return {Add(a.x, b.x), Add(a.y, b.y), Add(a.z, b.z)};
+}
+inline Float3 operator-(Float3 a, Float3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Float3 operator*(Float3 v, float s)
+{
+    return {Mul(v.x, s), Mul(v.y, s), Mul(v.z, s)};
+}
+inline Float3 operator*(float s, Float3 v)
+{
+    return {Mul(s, v.x), Mul(s, v.y), Mul(s, v.z)};
+}
 
 // (a.x b.x + a.y b.y) + a.z b.z
-inline float Dot3(Float3 a, Float3 b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
+inline float Dot3(Float3 a, Float3 b)
+{
+    return Add(Add(Mul(a.x, b.x), Mul(a.y, b.y)), Mul(a.z, b.z));
+}
 
 // (a.x b.x + a.y b.y) + (a.z b.z + a.w b.w)
-inline float Dot4(Quat a, Quat b) { return (a.x * b.x + a.y * b.y) + (a.z * b.z + a.w * b.w); }
-inline float Dot4(Float4 a, Float4 b) { return (a.x * b.x + a.y * b.y) + (a.z * b.z + a.w * b.w); }
+inline float Dot4(Quat a, Quat b)
+{
+    return Add(Add(Mul(a.x, b.x), Mul(a.y, b.y)), Add(Mul(a.z, b.z), Mul(a.w, b.w)));
+}
+inline float Dot4(Float4 a, Float4 b)
+{
+    return Add(Add(Mul(a.x, b.x), Mul(a.y, b.y)), Add(Mul(a.z, b.z), Mul(a.w, b.w)));
+}
 
-inline float LengthSquared3(Float3 v) { return Dot3(v, v); }
+inline float LengthSquared3(Float3 v)
+{
+    return Dot3(v, v);
+}
 
 // Each component one rounded product minus another.
 inline Float3 Cross3(Float3 a, Float3 b)
 {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    return {Mul(a.y, b.z) - Mul(a.z, b.y), Mul(a.z, b.x) - Mul(a.x, b.z), Mul(a.x, b.y) - Mul(a.y, b.x)};
 }
 
 } // namespace burst
