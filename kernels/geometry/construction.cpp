@@ -21,7 +21,7 @@ Float3 ProjectOnPlane3(Float3 v, Float3 normal)
     if (PlaneNormalFloorSquared > q) return v; // tiny normal: nothing to remove; NaN goes on
     const float s = Dot3(v, normal);
     // Product, then division by q, then difference: n_i * (s / q) rounds differently.
-    return {v.x - (normal.x * s) / q, v.y - (normal.y * s) / q, v.z - (normal.z * s) / q};
+    return {v.x - Mul(normal.x, s) / q, v.y - Mul(normal.y, s) / q, v.z - Mul(normal.z, s) / q};
 }
 
 void StepToward3(const Float3* a, const Float3* b, float dist, Float3* out)
@@ -50,7 +50,7 @@ void ProjectOnPlane3Into(const Float3* v, const Float3* normal, Float3* out)
 void MultiplyComponents3(const Float3* a, const Float3* b, Float3* out)
 {
     const Float3 va = *a, vb = *b;
-    *out = {va.x * vb.x, va.y * vb.y, va.z * vb.z};
+    *out = {Mul(va.x, vb.x), Mul(va.y, vb.y), Mul(va.z, vb.z)};
 }
 
 void SubtractScaled3(const Float3* a, const Float3* b, float k, Float3* out)

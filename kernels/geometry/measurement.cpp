@@ -61,7 +61,7 @@ void AngleBetweenDegrees3(const Float3* a, const Float3* b, float* angle)
 {
     const Float3 va = *a, vb = *b;
     // One root of the product, not a product of two roots: the two round differently.
-    const float den = Sqrt(LengthSquared3(va) * LengthSquared3(vb));
+    const float den = Sqrt(Mul(LengthSquared3(va), LengthSquared3(vb)));
     if (AngleDenominatorFloor > den) // NaN passes on to the clamp
     {
         *angle = 0.0f;
@@ -93,7 +93,7 @@ TruthResult ExceedsInterpolatedRadius3(const Float3* a, const Float3* b, float r
     float r = value / limit;
     r = Min(r, 1.0f); // NaN (0/0) -> 1
     r = Max(r, 0.0f);
-    const float radius = radiusFrom + (radiusTo - radiusFrom) * r;
+    const float radius = Add(radiusFrom, Mul(radiusTo - radiusFrom, r));
     return ToTruthResult(q > radius * radius);
 }
 

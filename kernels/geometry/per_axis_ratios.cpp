@@ -30,7 +30,7 @@ inline float NanIgnoringMax3(float x, float y, float z)
 void FitScale3(const Float3* extent, const Float3* limit, const Float3* value, float margin, Float3* out)
 {
     const Float3 e = *extent, l = *limit, v = *value;
-    const Float3 r{e.x / (margin + l.x), e.y / (margin + l.y), e.z / (margin + l.z)};
+    const Float3 r{e.x / Add(margin, l.x), e.y / Add(margin, l.y), e.z / Add(margin, l.z)};
     const float m = NanIgnoringMax3(r.x, r.y, r.z);
     *out = {v.x / m, v.y / m, v.z / m}; // divided, not multiplied by 1 / m
 }
@@ -64,9 +64,9 @@ float RescaledHalfExtent3(const Float3* a, const Float3* b, const Float3* size, 
     const Float3 f{RatioIfChanged(to.x, from.x, RescaleTolerance),
                    RatioIfChanged(to.y, from.y, RescaleTolerance),
                    RatioIfChanged(to.z, from.z, RescaleTolerance)};
-    const float largestRescaled = NanIgnoringMax3(s.x * f.x, s.y * f.y, s.z * f.z);
+    const float largestRescaled = NanIgnoringMax3(Mul(s.x, f.x), Mul(s.y, f.y), Mul(s.z, f.z));
     const float larger = NanIgnoringMax(largestSize, largestRescaled);
-    return base + larger * 0.5f;
+    return Add(base, larger * 0.5f);
 }
 
 } // namespace burst

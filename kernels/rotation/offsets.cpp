@@ -29,11 +29,12 @@ void ReanchoredPosition3(const Float3* position, const Quat* rotation, const Qua
     const Quat q = *rotation, otherQ = *otherRotation;
     const Float3 s = *scale, o = *offset, otherA = *otherAnchor;
 
-    Float3 m{o.x * s.x, o.y * s.y, o.z * s.z};
+    Float3 m{Mul(o.x, s.x), Mul(o.y, s.y), Mul(o.z, s.z)};
     if (IsTrue(rotateScaledOffset)) m = QuatRotate(q, m); // bit 0 only: 2 is false, 3 true
     const Float3 moved = *position + m;
     const Float3 anchored = QuatRotate(q, *anchor);
-    const Float3 otherAnchored = QuatRotate(otherQ, {s.x * otherA.x, s.y * otherA.y, s.z * otherA.z});
+    const Float3 otherAnchored =
+        QuatRotate(otherQ, {Mul(s.x, otherA.x), Mul(s.y, otherA.y), Mul(s.z, otherA.z)});
     *out = moved + (anchored - otherAnchored);
 }
 

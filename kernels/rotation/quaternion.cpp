@@ -16,7 +16,7 @@ static_assert(std::bit_cast<std::uint32_t>(SameRotationCosine) == 0x3F7FFFEFu);
 
 inline Quat Scaled(Quat q, float s)
 {
-    return {q.x * s, q.y * s, q.z * s, q.w * s};
+    return {Mul(q.x, s), Mul(q.y, s), Mul(q.z, s), Mul(q.w, s)};
 }
 
 } // namespace
@@ -26,22 +26,22 @@ Quat QuatFromBasis(Float3 r, Float3 u, Float3 f)
     // Sign bits rather than comparisons: -0 counts as negative, and a NaN goes by its own
     // sign bit (x86 gives the default NaN of an invalid operation the sign bit set).
     const bool n = SignBitSet(r.x);
-    const float t = n ? u.y - f.z : u.y + f.z;
+    const float t = n ? u.y - f.z : Add(u.y, f.z);
     const float d = 1.0f + Abs(r.x);
     Quat q;
     if (!n)
     {
         if (!SignBitSet(t))
-            q = {u.z - f.y, f.x - r.z, r.y - u.x, d + t};
+            q = {u.z - f.y, f.x - r.z, r.y - u.x, Add(d, t)};
         else
-            q = {d - t, r.y + u.x, f.x + r.z, u.z - f.y};
+            q = {d - t, Add(r.y, u.x), Add(f.x, r.z), u.z - f.y};
     }
     else
     {
         if (!SignBitSet(t))
-            q = {r.y + u.x, d + t, u.z + f.y, f.x - r.z};
+            q = {Add(r.y, u.x), Add(d, t), Add(u.z, f.y), f.x - r.z};
         else
-            q = {f.x + r.z, u.z + f.y, d - t, r.y - u.x};
+            q = {Add(f.x, r.z), Add(u.z, f.y), d - t, r.y - u.x};
     }
     return Scaled(q, 1.0f / Sqrt(Dot4(q, q)));
 }
@@ -56,11 +56,13 @@ Float3 QuatRotate(Quat q, Float3 v)
 
 Quat QuatMul(Quat p, Quat q)
 {
+    // x = (p.w q.x + (p.x q.w + p.y q.z)) - p.z q.y, and so on: Add and Mul keep each
+    // operand where it is written.
     return {
-        (p.w * q.x + (p.x * q.w + p.y * q.z)) - p.z * q.y,
-        (p.w * q.y + (p.y * q.w + p.z * q.x)) - p.x * q.z,
-        (p.w * q.z + (p.z * q.w + p.x * q.y)) - p.y * q.x,
-        (p.w * q.w - (p.x * q.x + p.y * q.y)) - p.z * q.z,
+        Add(Mul(p.w, q.x), Add(Mul(p.x, q.w), Mul(p.y, q.z))) - Mul(p.z, q.y),
+        Add(Mul(p.w, q.y), Add(Mul(p.y, q.w), Mul(p.z, q.x))) - Mul(p.x, q.z),
+        Add(Mul(p.w, q.z), Add(Mul(p.z, q.w), Mul(p.x, q.y))) - Mul(p.y, q.x),
+        (Mul(p.w, q.w) - Add(Mul(p.x, q.x), Mul(p.y, q.y))) - Mul(p.z, q.z),
     };
 }
 
