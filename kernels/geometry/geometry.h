@@ -126,9 +126,9 @@ void FitScale3(const Float3* extent, const Float3* limit, const Float3* value, f
 void ChangedAxisRatio3(const Float3* a, const Float3* b, Float3* out, float eps);
 
 /// ChangedAxisRatio3, second export: the same ratios, in another order of reads and writes.
-/// out is first set to (0, 0, 0); then for x, y, z in turn the axis is read, and a
-/// qualifying ratio is written at once. An out that is a or b is therefore read cleared or
-/// partly written: with out = a, a = (2, 5, 6), b = (1, 5, 3) every difference is |0 - b_i|.
+/// out is first set to (0, 0, 0); then for x, y, z in turn the axis is read and, if it
+/// qualifies, its ratio written at once. An out that is a or b is thus read cleared: with
+/// out = a every ratio is 0 / b_i, with out = b every changed axis gives a_i / 0.
 void ChangedAxisRatio3WritingAsItGoes(const Float3* a, const Float3* b, Float3* out, float eps);
 
 /// RescaledHalfExtent3: base plus half the larger of the largest component of size and the
