@@ -2,6 +2,10 @@
 // is one IEEE operation (or a comparison-select) with its operand order fixed:
 // no helper reassociates, fuses or approximates.
 //
+// Sums and products of two values that may both be NaN go through Add and Mul (the Float3
+// operators, Dot3, Dot4 and Cross3 already do): they keep the written first operand first,
+// which decides the NaN that comes out. Subtraction and division need no helper.
+//
 // Square roots go through SSE intrinsics rather than <cmath>: std::sqrt may set errno
 // through a libm call, and the Windows module links no C runtime at all.
 #pragma once
@@ -42,6 +46,23 @@ inline float CopySign(float magnitude, float sign)
     const std::uint32_t m = std::bit_cast<std::uint32_t>(magnitude) & 0x7FFFFFFFu;
     const std::uint32_t s = std::bit_cast<std::uint32_t>(sign) & 0x80000000u;
     return std::bit_cast<float>(m | s);
+}
+
+// Sum and product with the operand order pinned. When both operands are NaN, x86 hands on the
+// first one (quieted), so the written order decides which NaN, and which sign, survives. The
+// compiler treats + and * as commutative and swaps operands as register allocation suits it,
+// differently under the Windows and System V conventions, so plain a + b or a * b can make
+// the two artifacts disagree on NaN bits. The asm fixes a as the first operand.
+inline float Add(float a, float b)
+{
+    asm("addss %1, %0" : "+x"(a) : "x"(b));
+    return a;
+}
+
+inline float Mul(float a, float b)
+{
+    asm("mulss %1, %0" : "+x"(a) : "x"(b));
+    return a;
 }
 
 inline float Sqrt(float x)
@@ -107,9 +128,23 @@ inline std::int32_t FloatToInt32(float x)
 
 // ---- Float3 and four-component records --------------------------------------------------
 
+// Component-wise, each with the pinned operand order of the scalar forms.
+inline Float3 Add(Float3 a, Float3 b)
+{
+    return {Add(a.x, b.x), Add(a.y, b.y), Add(a.z, b.z)};
+}
+inline Float3 Mul(Float3 v, float s)
+{
+    return {Mul(v.x, s), Mul(v.y, s), Mul(v.z, s)};
+}
+inline Float3 Mul(float s, Float3 v)
+{
+    return {Mul(s, v.x), Mul(s, v.y), Mul(s, v.z)};
+}
+
 inline Float3 operator+(Float3 a, Float3 b)
 {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
+    return Add(a, b);
 }
 inline Float3 operator-(Float3 a, Float3 b)
 {
@@ -117,27 +152,27 @@ inline Float3 operator-(Float3 a, Float3 b)
 }
 inline Float3 operator*(Float3 v, float s)
 {
-    return {v.x * s, v.y * s, v.z * s};
+    return Mul(v, s);
 }
 inline Float3 operator*(float s, Float3 v)
 {
-    return {s * v.x, s * v.y, s * v.z};
+    return Mul(s, v);
 }
 
 // (a.x b.x + a.y b.y) + a.z b.z
 inline float Dot3(Float3 a, Float3 b)
 {
-    return (a.x * b.x + a.y * b.y) + a.z * b.z;
+    return Add(Add(Mul(a.x, b.x), Mul(a.y, b.y)), Mul(a.z, b.z));
 }
 
 // (a.x b.x + a.y b.y) + (a.z b.z + a.w b.w)
 inline float Dot4(Quat a, Quat b)
 {
-    return (a.x * b.x + a.y * b.y) + (a.z * b.z + a.w * b.w);
+    return Add(Add(Mul(a.x, b.x), Mul(a.y, b.y)), Add(Mul(a.z, b.z), Mul(a.w, b.w)));
 }
 inline float Dot4(Float4 a, Float4 b)
 {
-    return (a.x * b.x + a.y * b.y) + (a.z * b.z + a.w * b.w);
+    return Add(Add(Mul(a.x, b.x), Mul(a.y, b.y)), Add(Mul(a.z, b.z), Mul(a.w, b.w)));
 }
 
 inline float LengthSquared3(Float3 v)
@@ -148,7 +183,7 @@ inline float LengthSquared3(Float3 v)
 // Each component one rounded product minus another.
 inline Float3 Cross3(Float3 a, Float3 b)
 {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    return {Mul(a.y, b.z) - Mul(a.z, b.y), Mul(a.z, b.x) - Mul(a.x, b.z), Mul(a.x, b.y) - Mul(a.y, b.x)};
 }
 
 } // namespace burst

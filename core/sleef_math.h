@@ -1,9 +1,8 @@
 // The transcendental functions kernels use, all from SLEEF (3.5-ULP variants). Their
 // results are defined by SLEEF's code, so both artifacts run the very same machine code:
 // the Linux module links the system library, the Windows module embeds that library's
-// code verbatim. That code follows the System V convention on both platforms, and module
-// code the Windows x64 one (see module/engine_abi.h), hence the explicit sysv_abi: the
-// compiler saves XMM6-XMM15 around each call.
+// code verbatim. That code follows the System V convention on both platforms, hence the
+// explicit sysv_abi (on Windows the compiler then saves XMM6-XMM15 around each call).
 #pragma once
 
 #define BURST_SLEEF_ABI __attribute__((sysv_abi))

@@ -1,5 +1,7 @@
 #include "jobs/animate_jobs.h"
 
+#include "core/arithmetic.h"
+
 #include <cstring>
 
 namespace burst
@@ -8,57 +10,76 @@ namespace burst
 namespace
 {
 
-// Component-wise arithmetic of the four value types, one rounding per operation.
+// Component-wise arithmetic of the four value types, one rounding per operation, sums and
+// products in their written operand order (Add, Mul).
 
-float Subtract(float a, float b)
+float Difference(float a, float b)
 {
     return a - b;
 }
-Float2 Subtract(Float2 a, Float2 b)
+Float2 Difference(Float2 a, Float2 b)
 {
     return {a.x - b.x, a.y - b.y};
 }
-Float3 Subtract(Float3 a, Float3 b)
+Float3 Difference(Float3 a, Float3 b)
 {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
-Float4 Subtract(Float4 a, Float4 b)
+Float4 Difference(Float4 a, Float4 b)
 {
     return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
 }
 
-float Add(float a, float b)
+float Sum(float a, float b)
 {
-    return a + b;
+    return Add(a, b);
 }
-Float2 Add(Float2 a, Float2 b)
+Float2 Sum(Float2 a, Float2 b)
 {
-    return {a.x + b.x, a.y + b.y};
+    return {Add(a.x, b.x), Add(a.y, b.y)};
 }
-Float3 Add(Float3 a, Float3 b)
+Float3 Sum(Float3 a, Float3 b)
 {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
+    return {Add(a.x, b.x), Add(a.y, b.y), Add(a.z, b.z)};
 }
-Float4 Add(Float4 a, Float4 b)
+Float4 Sum(Float4 a, Float4 b)
 {
-    return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
+    return {Add(a.x, b.x), Add(a.y, b.y), Add(a.z, b.z), Add(a.w, b.w)};
 }
 
-float Scale(float v, float s)
+// v s and s v: which factor comes first decides the NaN when both are NaN.
+float TimesScalar(float v, float s)
 {
-    return v * s;
+    return Mul(v, s);
 }
-Float2 Scale(Float2 v, float s)
+Float2 TimesScalar(Float2 v, float s)
 {
-    return {v.x * s, v.y * s};
+    return {Mul(v.x, s), Mul(v.y, s)};
 }
-Float3 Scale(Float3 v, float s)
+Float3 TimesScalar(Float3 v, float s)
 {
-    return {v.x * s, v.y * s, v.z * s};
+    return {Mul(v.x, s), Mul(v.y, s), Mul(v.z, s)};
 }
-Float4 Scale(Float4 v, float s)
+Float4 TimesScalar(Float4 v, float s)
 {
-    return {v.x * s, v.y * s, v.z * s, v.w * s};
+    return {Mul(v.x, s), Mul(v.y, s), Mul(v.z, s), Mul(v.w, s)};
+}
+
+float ScalarTimes(float s, float v)
+{
+    return Mul(s, v);
+}
+Float2 ScalarTimes(float s, Float2 v)
+{
+    return {Mul(s, v.x), Mul(s, v.y)};
+}
+Float3 ScalarTimes(float s, Float3 v)
+{
+    return {Mul(s, v.x), Mul(s, v.y), Mul(s, v.z)};
+}
+Float4 ScalarTimes(float s, Float4 v)
+{
+    return {Mul(s, v.x), Mul(s, v.y), Mul(s, v.z), Mul(s, v.w)};
 }
 
 // Each type keeps its own summation order.
@@ -68,15 +89,15 @@ float LengthSquared(float e)
 }
 float LengthSquared(Float2 e)
 {
-    return e.x * e.x + e.y * e.y;
+    return Add(e.x * e.x, e.y * e.y);
 }
 float LengthSquared(Float3 e)
 {
-    return (e.x * e.x + e.y * e.y) + e.z * e.z;
+    return Add(Add(e.x * e.x, e.y * e.y), e.z * e.z);
 }
 float LengthSquared(Float4 e)
 {
-    return (e.x * e.x + e.y * e.y) + (e.z * e.z + e.w * e.w);
+    return Add(Add(e.x * e.x, e.y * e.y), Add(e.z * e.z, e.w * e.w));
 }
 
 // Written "below the threshold": a NaN squared length is not, and takes the other branch.
@@ -92,17 +113,17 @@ template <typename T> T Interpolate(const AnimateJobRecord<T>* job)
     const float t = EvaluateBakedCurve(&job->curve, p);
     BoundsCheck(&job->output, 0);
     WriteCheck(&job->output);
-    const T d = Subtract(job->to, job->from);
+    const T d = Difference(job->to, job->from);
     if (WithinSnapDistance(d)) return job->to;
-    return Add(job->from, Scale(d, t));
+    return Sum(job->from, TimesScalar(d, t));
 }
 
 // Steps 6 and 7: smoothing toward the previous value, then the store into element 0
 // (tested already, before any arithmetic).
 template <typename T> void SmoothAndStore(const AnimateJobRecord<T>* job, T v)
 {
-    const T e = Subtract(v, job->previousValue);
-    if (!WithinSnapDistance(e)) v = Add(job->previousValue, Scale(e, job->smoothing));
+    const T e = Difference(v, job->previousValue);
+    if (!WithinSnapDistance(e)) v = Sum(job->previousValue, ScalarTimes(job->smoothing, e));
     std::memcpy(ElementAddress<T>(&job->output, 0), &v, sizeof v);
 }
 
@@ -117,12 +138,12 @@ Float4 BlendAgainstBase(const AnimateFloat4WeightedJobRecord* record, Float4 v)
     switch (record->blendMode)
     {
     case Additive:
-        return Add(base, Scale(v, record->weight));
+        return Sum(base, TimesScalar(v, record->weight));
     case Blend:
     {
-        const Float4 e = Subtract(v, base);
+        const Float4 e = Difference(v, base);
         if (WithinSnapDistance(e)) return v;
-        return Add(base, Scale(e, record->weight));
+        return Sum(base, TimesScalar(e, record->weight));
     }
     default:
         return v;

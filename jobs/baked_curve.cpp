@@ -66,7 +66,7 @@ float EvaluateBakedCurve(const BakedCurve* curve, float x)
     const float a = Sample(curve, i);
     const float b = Sample(curve, j);
     const float offset = s - static_cast<float>(i);
-    return a + offset * (b - a);
+    return Add(a, Mul(offset, b - a));
 }
 
 } // namespace burst

@@ -1,7 +1,6 @@
 // The few C runtime routines the compiler may emit calls to on its own (block copies and
 // clears of records and message buffers). The Windows module links no runtime library and
-// imports nothing, and module code calls in the Windows x64 convention on Linux too, so
-// the module carries these itself, in its own convention. They are written with string instructions:
+// imports nothing, so it carries these itself. They are written with string instructions:
 // a plain byte loop could be recognised by the compiler and turned back into a call to
 // the very function being defined.
 

@@ -9,8 +9,6 @@
 // before handing a failure to the engine.
 #pragma once
 
-#include "module/engine_abi.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -63,7 +61,7 @@ constexpr std::uint64_t Excess(std::uint64_t count, std::uint64_t inRegisters)
 // Windows x64: the first four parameters go in registers whatever their type.
 // System V: the first six integer-class and the first eight float parameters do.
 template <typename Result, typename... Params>
-constexpr std::uint64_t StackArgumentSlots(Result(BURST_ENGINE_ABI*)(Params...))
+constexpr std::uint64_t StackArgumentSlots(Result (*)(Params...))
 {
     static_assert((detail::IsRegisterSized<Params> && ...), "kernel parameters are scalars or pointers");
 #if defined(_WIN32)
@@ -74,26 +72,15 @@ constexpr std::uint64_t StackArgumentSlots(Result(BURST_ENGINE_ABI*)(Params...))
 #endif
 }
 
-// The engine-convention entry of a body: the function the entry wrapper calls with the
-// export's arguments, which passes them on to the body (compiled for System V everywhere).
-// On Linux the two conventions are one and this compiles to a jump.
-template <auto Body> struct EngineEntry;
-
-template <typename Result, typename... Params, Result (*Body)(Params...)> struct EngineEntry<Body>
+template <typename Result, typename... Params>
+constexpr EntryDescriptor<Result (*)(Params...)> MakeEntryDescriptor(Result (*body)(Params...))
 {
     static_assert(std::is_void_v<Result> || std::is_same_v<Result, float> ||
                       std::is_same_v<Result, std::int32_t> || std::is_same_v<Result, std::uint32_t>,
                   "a kernel returns nothing, a float or a 32-bit integer");
-
-    static BURST_ENGINE_ABI Result Call(Params... params) { return Body(params...); }
-};
-
-template <auto Body> constexpr auto MakeEntryDescriptor()
-{
-    constexpr auto entry = &EngineEntry<Body>::Call;
-    return EntryDescriptor<decltype(entry)>{entry, StackArgumentSlots(entry)};
+    return {body, StackArgumentSlots(body)};
 }
 
 } // namespace burst
 
-extern "C" BURST_ENGINE_ABI void AbortHook(const char* typeName, const char* message);
+extern "C" void AbortHook(const char* typeName, const char* message);

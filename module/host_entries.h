@@ -1,8 +1,6 @@
 // The module's only writable state: six slots filled during start-up and read-only after.
 #pragma once
 
-#include "module/engine_abi.h"
-
 #include <cstddef>
 
 namespace burst
@@ -11,12 +9,11 @@ namespace burst
 struct Float3;
 
 // Engine functions, in the platform's standard calling convention.
-using HostResolver = void*(BURST_ENGINE_ABI*)(const char* name);
-using ChainAccessor = void**(BURST_ENGINE_ABI*)();
-using AbortFunction = void(BURST_ENGINE_ABI*)(const char* typeName, const char* message);
-using SafetyCheckFunction = void(BURST_ENGINE_ABI*)(const void* safetyHandleCopy);
-using Vector3SlerpFunction = void(BURST_ENGINE_ABI*)(const Float3* a, const Float3* b, float t,
-                                                     Float3* result);
+using HostResolver = void* (*)(const char* name);
+using ChainAccessor = void** (*)();
+using AbortFunction = void (*)(const char* typeName, const char* message);
+using SafetyCheckFunction = void (*)(const void* safetyHandleCopy);
+using Vector3SlerpFunction = void (*)(const Float3* a, const Float3* b, float t, Float3* result);
 
 struct HostEntries
 {

@@ -48,18 +48,18 @@ template <typename Slot> void* Resolve(HostResolver resolver, const char* name, 
 #define PENDING_KERNEL(hash, name, needs)                                                                    \
     extern "C" BURST_EXPORTED void* ExternalsInitializer_##hash(HostResolver resolver) asm(                  \
         "burst.initialize.externals." #hash);                                                                \
-    extern "C" BURST_ENGINE_ABI void* ExternalsInitializer_##hash(HostResolver resolver)                     \
+    extern "C" void* ExternalsInitializer_##hash(HostResolver resolver)                                      \
     {                                                                                                        \
         void* last = Resolve(resolver, AbortName, hostEntries.abortEntry);                                   \
         NEEDS_##needs(resolver, last) return last;                                                           \
     }                                                                                                        \
     extern "C" BURST_EXPORTED void StaticsInitializer_##hash() asm("burst.initialize.statics." #hash);       \
-    extern "C" BURST_ENGINE_ABI void StaticsInitializer_##hash() {}
+    extern "C" void StaticsInitializer_##hash() {}
 #define KERNEL(hash, name, body, needs) PENDING_KERNEL(hash, name, needs)
 #include "module/export_table.h"
 
 extern "C" BURST_EXPORTED void* BurstInitialize(HostResolver resolver) asm("burst.initialize");
-extern "C" BURST_ENGINE_ABI void* BurstInitialize(HostResolver resolver)
+extern "C" void* BurstInitialize(HostResolver resolver)
 {
     void* last = nullptr;
 #define PENDING_KERNEL(hash, name, needs) last = ExternalsInitializer_##hash(resolver);
@@ -72,7 +72,7 @@ extern "C" BURST_ENGINE_ABI void* BurstInitialize(HostResolver resolver)
 }
 
 extern "C" BURST_EXPORTED void* BurstSetupExtra(burst::ChainAccessor accessor) asm("burst.setup_extra");
-extern "C" BURST_ENGINE_ABI void* BurstSetupExtra(burst::ChainAccessor accessor)
+extern "C" void* BurstSetupExtra(burst::ChainAccessor accessor)
 {
     hostEntries.chainAccessor = accessor;
     hostEntries.savedAbortEntry = hostEntries.abortEntry;

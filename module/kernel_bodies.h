@@ -3,3 +3,4 @@
 
 #include "jobs/animate_jobs.h"
 #include "kernels/geometry/geometry.h"
+#include "kernels/rotation/rotation.h"

@@ -187,6 +187,19 @@ TEST_F(AnimateJobs, NaNEndpointIsWrittenAsNaN)
     EXPECT_NE(f.output[0], f.output[0]);
 }
 
+// previousValue + smoothing e with both smoothing and e NaN: the factor written first,
+// smoothing, passes its NaN on (bits 0x7FC0000A, not the step's 0xFFC00005).
+TEST_F(AnimateJobs, TwoNaNsPassOnTheOneWrittenFirst)
+{
+    Fixture<float> f({0.5f, 0.5f});
+    f.record.from = 1;
+    f.record.to = FromBits(0xFFC00005);
+    f.record.previousValue = 2;
+    f.record.smoothing = FromBits(0x7FC0000A);
+    Job<AnimateJobRecord<float>>("AnimateFloatJob")(f.Record(), nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(Bits(f.output[0]), 0x7FC0000Au);
+}
+
 TEST_F(AnimateJobs, WeightedJobBlendsByMode)
 {
     // v = from + (to - from) * 0.5 = (2, 4, 6, 8) before the blend; base = (1, 1, 1, 1).

@@ -1,0 +1,107 @@
+#include "tools/digest/digest.h"
+
+using burst::Float3;
+using burst::Quat;
+using burst::Truth;
+
+namespace
+{
+
+// Rotations are unit quaternions in practice; half the draws are normalised (in double, as
+// a test input only), the rest stay arbitrary bit patterns.
+Quat DrawRotation(digest::Corpus& corpus)
+{
+    Quat q = corpus.Quat();
+    if (corpus.Int(0, 1) == 0)
+    {
+        const double x = q.x, y = q.y, z = q.z, w = q.w;
+        const double s = x * x + y * y + z * z + w * w;
+        if (s > 1e-30 && s < 1e300)
+        {
+            double root = s; // Newton steps: no libm in the digest's inputs either
+            for (int i = 0; i < 60; ++i)
+                root = 0.5 * (root + s / root);
+            q = {static_cast<float>(x / root), static_cast<float>(y / root), static_cast<float>(z / root),
+                 static_cast<float>(w / root)};
+        }
+    }
+    return q;
+}
+
+} // namespace
+
+BURST_DIGEST_GENERATOR(LookRotationOrthoUp)
+{
+    const auto kernel = reinterpret_cast<void (*)(const Float3*, const Float3*, Quat*)>(exportAddress);
+    const Float3 forward = corpus.Float3();
+    const Float3 up = corpus.Float3();
+    Quat out{};
+    kernel(&forward, &up, &out);
+    digest.Add(out);
+}
+
+BURST_DIGEST_GENERATOR(LookRotationOnPlane)
+{
+    const auto kernel = reinterpret_cast<void (*)(const Float3*, const Float3*, Quat*)>(exportAddress);
+    const Float3 forward = corpus.Float3();
+    const Float3 up = corpus.Float3();
+    Quat out{};
+    kernel(&forward, &up, &out);
+    digest.Add(out);
+}
+
+BURST_DIGEST_GENERATOR(QuatAngleDegrees)
+{
+    const auto kernel = reinterpret_cast<void (*)(const Quat*, const Quat*, float*)>(exportAddress);
+    const Quat a = DrawRotation(corpus);
+    Quat b = DrawRotation(corpus);
+    // Now and then two nearly equal rotations, around the 0.999999 cut-off.
+    if (corpus.Int(0, 7) == 0) b = {a.x + b.x * 1e-3f, a.y, a.z, a.w};
+    float angle = 0.0f;
+    kernel(&a, &b, &angle);
+    digest.Add(angle);
+}
+
+BURST_DIGEST_GENERATOR(OffsetAndRelativeRotation)
+{
+    const auto kernel = reinterpret_cast<void (*)(const Float3*, const Quat*, const Float3*, const Quat*,
+                                                  const Quat*, Float3*, Quat*)>(exportAddress);
+    const Float3 position = corpus.Float3();
+    Quat rotation = DrawRotation(corpus);
+    const Float3 offset = corpus.Float3();
+    const Quat from = DrawRotation(corpus);
+    const Quat to = DrawRotation(corpus);
+    Float3 outPosition{};
+    Quat outRotation{};
+    if (corpus.Int(0, 7) == 0)
+    {
+        // outPosition laid over rotation's x, y, z: the second result uses the overwritten rotation.
+        kernel(&position, &rotation, &offset, &from, &to, reinterpret_cast<Float3*>(&rotation), &outRotation);
+        digest.Add(rotation);
+    }
+    else
+    {
+        kernel(&position, &rotation, &offset, &from, &to, &outPosition, &outRotation);
+        digest.Add(outPosition);
+    }
+    digest.Add(outRotation);
+}
+
+BURST_DIGEST_GENERATOR(ReanchoredPosition3)
+{
+    const auto kernel =
+        reinterpret_cast<void (*)(const Float3*, const Quat*, const Quat*, const Float3*, Truth,
+                                  const Float3*, const Float3*, const Float3*, Float3*)>(exportAddress);
+    const Float3 position = corpus.Float3();
+    const Quat rotation = DrawRotation(corpus);
+    const Quat otherRotation = DrawRotation(corpus);
+    const Float3 scale = corpus.Float3();
+    const Truth rotateScaledOffset = corpus.TruthByte();
+    const Float3 offset = corpus.Float3();
+    const Float3 otherAnchor = corpus.Float3();
+    const Float3 anchor = corpus.Float3();
+    Float3 out{};
+    kernel(&position, &rotation, &otherRotation, &scale, rotateScaledOffset, &offset, &otherAnchor, &anchor,
+           &out);
+    digest.Add(out);
+}
