@@ -367,6 +367,27 @@ TEST_F(VectorConstructions, ClosestPointOnLine3SubtractScaled3MultiplyComponents
     }
 }
 
+// When both operands of a product are NaN, the first one as written survives, bits and sign,
+// on both artifacts alike: the compiler may not swap the operands of k b or a.x b.x.
+TEST_F(VectorConstructions, TwoNaNOperandsPassOnTheFirst)
+{
+    const float first = FromBits(0xFFC00001), second = FromBits(0x7FC00002);
+    const Float3 a{first, second, 1}, b{second, first, 1};
+    for (const auto multiply : test::ExportsOf<BinaryFn>("MultiplyComponents3"))
+    {
+        Float3 out{};
+        multiply(&a, &b, &out);
+        EXPECT_EQ(Bits(out.x), 0xFFC00001u);
+        EXPECT_EQ(Bits(out.y), 0x7FC00002u);
+    }
+    const auto subtract = test::ExportsOf<SubtractScaled3Fn>("SubtractScaled3").front();
+    const Float3 ones{1, 1, 1};
+    Float3 out{};
+    subtract(&ones, &b, first, &out); // 1 - k b: k's NaN, then passed on by the difference
+    EXPECT_EQ(Bits(out.x), 0xFFC00001u);
+    EXPECT_EQ(Bits(out.y), 0xFFC00001u);
+}
+
 TEST_F(VectorConstructions, ProjectOnPlane3)
 {
     const struct
