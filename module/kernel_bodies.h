@@ -1,4 +1,5 @@
 // Every kernel body the export table can name: one header per family.
 #pragma once
 
+#include "kernels/easing/easing.h"
 #include "kernels/geometry/geometry.h"
