@@ -3,3 +3,4 @@
 
 #include "kernels/easing/easing.h"
 #include "kernels/geometry/geometry.h"
+#include "kernels/motion/motion.h"
