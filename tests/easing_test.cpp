@@ -40,30 +40,32 @@ TEST_F(BounceEasing, WeightsAcrossTheArcs)
         float e;
         float fourArcs, twoBounces;
     } cases[] = {
+        // clang-format off
         {"start", 0.0f, 0.0f, 0.0f},
         // Arc 2 here would give 0x3F800001.
-        {"largest float below 4/11 takes arc 1", FromBits(0x3EBA2E8B), FromBits(0x3F7FFFFE),
-         FromBits(0x3F7FFFFE)},
-        {"next float above 4/11 takes arc 2 (arc 1: 0x3F800002)", FromBits(0x3EBA2E8D), FromBits(0x3F7FFFFF),
-         FromBits(0x3F7FFFFF)},
+        {"largest float below 4/11 takes arc 1",
+            FromBits(0x3EBA2E8B), FromBits(0x3F7FFFFE), FromBits(0x3F7FFFFE)},
+        {"next float above 4/11 takes arc 2 (arc 1: 0x3F800002)",
+            FromBits(0x3EBA2E8D), FromBits(0x3F7FFFFF), FromBits(0x3F7FFFFF)},
         {"middle of arc 2 (6/11) dips to 0.75", FromBits(0x3F0BA2E9), 0.75f, 0.75f},
         {"0.5 on arc 2", 0.5f, 0.765625f, 0.765625f},
         // Arc 3 here would give 0x3F800000.
-        {"largest float below 8/11 takes arc 2", FromBits(0x3F3A2E8B), FromBits(0x3F7FFFFE),
-         FromBits(0x3F7FFFFE)},
+        {"largest float below 8/11 takes arc 2",
+            FromBits(0x3F3A2E8B), FromBits(0x3F7FFFFE), FromBits(0x3F7FFFFE)},
         // Arc 2 here would give 0x3F800000.
         {"8/11 rounded up takes arc 3", FromBits(0x3F3A2E8C), FromBits(0x3F7FFFFF), FromBits(0x3F7FFFFF)},
         {"middle of arc 3 (9/11) dips to 0.9375", FromBits(0x3F51745D), 0.9375f, 0.9375f},
         {"0.9: the curves still agree", FromBits(0x3F666666), FromBits(0x3F7CF5C2), FromBits(0x3F7CF5C2)},
         // Arc 4 here would give 0x3F800000; so would a single-precision test against 0.9090909f
         // (which rounds to this very float).
-        {"largest float below 10/11 takes arc 3", FromBits(0x3F68BA2E), FromBits(0x3F7FFFFF),
-         FromBits(0x3F7FFFFF)},
+        {"largest float below 10/11 takes arc 3",
+            FromBits(0x3F68BA2E), FromBits(0x3F7FFFFF), FromBits(0x3F7FFFFF)},
         {"smallest float above 10/11 takes arc 4", FromBits(0x3F68BA2F), 1.0f, 1.0f},
-        {"next float above 10/11: arc 4 falls, arc 3 rises", FromBits(0x3F68BA30), FromBits(0x3F7FFFFF),
-         FromBits(0x3F800001)},
+        {"next float above 10/11: arc 4 falls, arc 3 rises",
+            FromBits(0x3F68BA30), FromBits(0x3F7FFFFF), FromBits(0x3F800001)},
         {"middle of arc 4 (21/22) dips to 0.984375", FromBits(0x3F745D17), 0.984375f, 1.078125f},
         {"end", 1.0f, 1.0f, 1.1875f},
+        // clang-format on
     };
     const Float3 from{0, 1, 0}, to{1, 1, -1};
     for (const bool twoBounces : {false, true})
@@ -93,17 +95,19 @@ TEST_F(BounceEasing, ProgressAndInterpolation)
         float from, to, t, scale;
         float fourArcs, twoBounces;
     } cases[] = {
+        // clang-format off
         {"negative scale with positive t gives from", 2.0f, 6.0f, 0.5f, -1.0f, 2.0f, 2.0f},
         {"negative infinite t gives from", 2.0f, 6.0f, -Inf, 1.0f, 2.0f, 2.0f},
         {"t scale above 1 holds at the end", 2.0f, 6.0f, 3.0f, 0.5f, 6.0f, 6.75f},
         {"infinite t holds at the end", 2.0f, 6.0f, Inf, 1.0f, 6.0f, 6.75f},
         {"scale applies to t", 0.0f, 1.0f, 0.25f, 2.0f, 0.765625f, 0.765625f},
         // B = 0.765625. from (1 - B) + to B, or from + (to B - from B), give 0x3EF73334.
-        {"difference, then product, then sum", 0.1f, 0.6f, 0.5f, 1.0f, FromBits(0x3EF73333),
-         FromBits(0x3EF73333)},
+        {"difference, then product, then sum",
+            0.1f, 0.6f, 0.5f, 1.0f, FromBits(0x3EF73333), FromBits(0x3EF73333)},
         {"NaN t", 2.0f, 6.0f, NaN, 1.0f, NaN, NaN},
         {"NaN scale", 2.0f, 6.0f, 0.5f, NaN, NaN, NaN},
         {"infinite t times zero scale", 2.0f, 6.0f, Inf, 0.0f, NaN, NaN},
+        // clang-format on
     };
     for (const auto& c : cases)
     {
@@ -229,18 +233,11 @@ TEST_F(StagedApproach3, MovesByTheStagedWeightOfTheDistance)
         float level, range;
         Float3 expected;
     } cases[] = {
+        // clang-format off
         {"half the range, all stages: weight 0.8125",
-         {1, 1, 1},
-         {4, 5, 1},
-         0.05f,
-         10.0f,
-         {3.4375f, 4.25f, 1.0f}},
+            {1, 1, 1}, {4, 5, 1}, 0.05f, 10.0f, {3.4375f, 4.25f, 1.0f}},
         {"half the range, first stage: weight 0.5",
-         {1, 1, 1},
-         {4, 5, 1},
-         FromBits(0x3C360B61),
-         10.0f,
-         {2.5f, 3, 1}},
+            {1, 1, 1}, {4, 5, 1}, FromBits(0x3C360B61), 10.0f, {2.5f, 3, 1}},
         {"NaN level counts as full", {1, 1, 1}, {4, 5, 1}, NaN, 10.0f, {3.4375f, 4.25f, 1.0f}},
         {"coincident points stay", {1, 2, 3}, {1, 2, 3}, 0.05f, 1.0f, {1, 2, 3}},
         // 2^-30 - 1 rounds to -1, so from + (to - from) = 0, not to.
@@ -249,6 +246,7 @@ TEST_F(StagedApproach3, MovesByTheStagedWeightOfTheDistance)
         {"negative range gives to", {1, 0, 0}, tiny, 0.05f, -1.0f, tiny},
         {"NaN range gives to", {1, 0, 0}, tiny, 0.05f, NaN, tiny},
         {"NaN component", {NaN, 0, 0}, {1, 1, 1}, 0.05f, 10.0f, {NaN, NaN, NaN}},
+        // clang-format on
     };
     for (const auto kernel : test::ExportsOf<StagedApproach3Fn>("StagedApproach3"))
         for (const auto& c : cases)

@@ -52,22 +52,16 @@ TEST_F(PositionUnderAcceleration, VelocityTermFirstThenHalfTSquared)
         float t;
         Float3 expected;
     } cases[] = {
+        // clang-format off
         {"thrown sideways under gravity", {1, 2, 3}, {1, 0, 0}, {0, -10, 0}, 2.0f, {3, -18, 3}},
         // (1 + 2^-24) + 2^-24 ties back to 1 twice; 1 + (2^-24 + 2^-24) would give 1 + 2^-23.
         {"position plus velocity term is rounded first",
-         {1, 0, 0},
-         {FromBits(0x33800000), 0, 0},
-         {FromBits(0x34000000), 0, 0},
-         1.0f,
-         {1, 0, 0}},
+            {1, 0, 0}, {FromBits(0x33800000), 0, 0}, {FromBits(0x34000000), 0, 0}, 1.0f, {1, 0, 0}},
         // t (t 0.5) = 2^127; (t t) 0.5 would overflow to +inf.
         {"half t squared as t (t 0.5)",
-         {0, 0, 0},
-         {0, 0, 0},
-         {1, 0, 0},
-         FromBits(0x5F800000),
-         {FromBits(0x7F000000), 0, 0}},
+            {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, FromBits(0x5F800000), {FromBits(0x7F000000), 0, 0}},
         {"NaN t", {1, 2, 3}, {1, 0, 0}, {0, -10, 0}, NaN, {NaN, NaN, NaN}},
+        // clang-format on
     };
     for (const auto kernel : test::ExportsOf<PositionUnderAccelerationFn>("PositionUnderAcceleration"))
         for (const auto& c : cases)
@@ -150,6 +144,7 @@ class StepWithinLimits : public test::ModuleTest
 // Truth bytes 2 and 3: only bit 0 counts.
 TEST_F(StepWithinLimits, ClampedOrHeldAtZero)
 {
+    const float twoTo100 = FromBits(0x71800000), twoToMinus100 = FromBits(0x0D800000);
     const struct
     {
         const char* label;
@@ -159,125 +154,39 @@ TEST_F(StepWithinLimits, ClampedOrHeldAtZero)
         float factorA, factorB, factorC;
         Float3 expected;
     } cases[] = {
+        // clang-format off
         {"unclamped: below 0 gives 0",
-         {1, 1, 1},
-         {-1, 0, 1},
-         0,
-         {0, 0, 0},
-         {0.5f, 0.5f, 0.5f},
-         2,
-         1,
-         1,
-         {0, 1, 3}},
+            {1, 1, 1}, {-1, 0, 1}, 0, {0, 0, 0}, {0.5f, 0.5f, 0.5f}, 2, 1, 1, {0, 1, 3}},
         {"truth 2 is false", {1, 1, 1}, {-1, 0, 1}, 2, {0, 0, 0}, {0.5f, 0.5f, 0.5f}, 2, 1, 1, {0, 1, 3}},
         {"unclamped: limits and the sign of s ignored",
-         {1, 1, 1},
-         {-1, 0, 1},
-         0,
-         {5, 5, 5},
-         {5, 5, 5},
-         -1,
-         1,
-         1,
-         {2, 1, 0}},
+            {1, 1, 1}, {-1, 0, 1}, 0, {5, 5, 5}, {5, 5, 5}, -1, 1, 1, {2, 1, 0}},
         {"unclamped: NaN gives 0", {NaN, 1, 1}, {0, 0, 0}, 0, {0, 0, 0}, {9, 9, 9}, 1, 1, 1, {0, 1, 1}},
         {"only x passes upper: the whole upper",
-         {4, 4, 4},
-         {1, 0, 0},
-         1,
-         {0, 0, 0},
-         {5, 5, 5},
-         2,
-         1,
-         1,
-         {5, 5, 5}},
+            {4, 4, 4}, {1, 0, 0}, 1, {0, 0, 0}, {5, 5, 5}, 2, 1, 1, {5, 5, 5}},
         {"truth 3 is true", {4, 4, 4}, {1, 0, 0}, 3, {0, 0, 0}, {5, 5, 5}, 2, 1, 1, {5, 5, 5}},
         {"within upper", {1, 1, 1}, {1, 0, 0}, 1, {0, 0, 0}, {5, 5, 5}, 2, 1, 1, {3, 1, 1}},
         {"upper passed by a negative component",
-         {-4, 0, 0},
-         {-1, 0, 0},
-         1,
-         {0, 0, 0},
-         {5, 5, 5},
-         2,
-         1,
-         1,
-         {5, 5, 5}},
+            {-4, 0, 0}, {-1, 0, 0}, 1, {0, 0, 0}, {5, 5, 5}, 2, 1, 1, {5, 5, 5}},
         {"upper copied with its signs",
-         {-4, -6, -6},
-         {-1, 0, 0},
-         1,
-         {0, 0, 0},
-         {5, -5, 5},
-         2,
-         1,
-         1,
-         {5, -5, 5}},
+            {-4, -6, -6}, {-1, 0, 0}, 1, {0, 0, 0}, {5, -5, 5}, 2, 1, 1, {5, -5, 5}},
         {"negative upper compared on magnitudes",
-         {1, 1, 1},
-         {1, 0, 0},
-         1,
-         {0, 0, 0},
-         {-5, -5, -5},
-         2,
-         1,
-         1,
-         {3, 1, 1}},
+            {1, 1, 1}, {1, 0, 0}, 1, {0, 0, 0}, {-5, -5, -5}, 2, 1, 1, {3, 1, 1}},
         {"lower exceeds a component: the whole lower",
-         {2, 2, 2},
-         {1, 0, 0},
-         1,
-         {1, 1, 1},
-         {9, 9, 9},
-         -1.5f,
-         1,
-         1,
-         {1, 1, 1}},
+            {2, 2, 2}, {1, 0, 0}, 1, {1, 1, 1}, {9, 9, 9}, -1.5f, 1, 1, {1, 1, 1}},
         {"negative lower compared on magnitudes",
-         {2, 2, 2},
-         {1, 0, 0},
-         1,
-         {-1, -1, -1},
-         {9, 9, 9},
-         -1.5f,
-         1,
-         1,
-         {-1, -1, -1}},
+            {2, 2, 2}, {1, 0, 0}, 1, {-1, -1, -1}, {9, 9, 9}, -1.5f, 1, 1, {-1, -1, -1}},
         {"within lower", {2, 2, 2}, {1, 0, 0}, 1, {1, 1, 1}, {9, 9, 9}, -0.5f, 1, 1, {1.5f, 2, 2}},
         {"s = 0 keeps current, negative too",
-         {-1, -2, -3},
-         {1, 1, 1},
-         1,
-         {9, 9, 9},
-         {9, 9, 9},
-         0,
-         1,
-         1,
-         {-1, -2, -3}},
+            {-1, -2, -3}, {1, 1, 1}, 1, {9, 9, 9}, {9, 9, 9}, 0, 1, 1, {-1, -2, -3}},
         {"s = -0 keeps current", {-1, -2, -3}, {1, 1, 1}, 1, {9, 9, 9}, {9, 9, 9}, 1, -0.0f, 1, {-1, -2, -3}},
         {"NaN s keeps current", {-1, -2, -3}, {1, 1, 1}, 1, {9, 9, 9}, {9, 9, 9}, NaN, 1, 1, {-1, -2, -3}},
         {"NaN component never passes a limit",
-         {NaN, 0, 0},
-         {0, 0, 0},
-         1,
-         {0, 0, 0},
-         {5, 5, 5},
-         1,
-         1,
-         1,
-         {NaN, 0, 0}},
+            {NaN, 0, 0}, {0, 0, 0}, 1, {0, 0, 0}, {5, 5, 5}, 1, 1, 1, {NaN, 0, 0}},
         {"NaN limit is never passed", {4, 4, 4}, {1, 0, 0}, 1, {0, 0, 0}, {NaN, 5, 5}, 2, 1, 1, {6, 4, 4}},
         // (2^100 2^100) 2^-100 overflows; 2^100 (2^100 2^-100) would give s = 2^100.
         {"s = (a b) c",
-         {0, 0, 0},
-         {1, 0, 0},
-         0,
-         {0, 0, 0},
-         {0, 0, 0},
-         FromBits(0x71800000),
-         FromBits(0x71800000),
-         FromBits(0x0D800000),
-         {Inf, 0, 0}},
+            {0, 0, 0}, {1, 0, 0}, 0, {0, 0, 0}, {0, 0, 0}, twoTo100, twoTo100, twoToMinus100, {Inf, 0, 0}},
+        // clang-format on
     };
     for (const auto kernel : test::ExportsOf<StepWithinLimitsFn>("StepWithinLimits"))
         for (const auto& c : cases)
@@ -305,18 +214,16 @@ TEST_F(StepWithinLimits, OutWrittenBeforeTheOtherInputsAreRead)
         float s;
         Float3 expected;
     } cases[] = {
+        // clang-format off
         {"out is current", {{1, 2, 3}, {1, 1, 1}, {0, 0, 0}, {9, 9, 9}}, &Records::current, 0, 1, {2, 3, 4}},
         // Unaliased: (2, 3, 4).
         {"out is direction",
-         {{1, 2, 3}, {1, 1, 1}, {0, 0, 0}, {9, 9, 9}},
-         &Records::direction,
-         0,
-         1,
-         {2, 4, 6}},
+            {{1, 2, 3}, {1, 1, 1}, {0, 0, 0}, {9, 9, 9}}, &Records::direction, 0, 1, {2, 4, 6}},
         // v = (6, 4, 4) against the upper limit (4, 4, 4); unaliased: (5, 5, 5).
         {"out is upper", {{4, 4, 4}, {1, 0, 0}, {0, 0, 0}, {5, 5, 5}}, &Records::upper, 1, 2, {4, 4, 4}},
         // v = (1.5, 2, 2) against the lower limit (2, 2, 2); unaliased: v.
         {"out is lower", {{2, 2, 2}, {1, 0, 0}, {1, 1, 1}, {9, 9, 9}}, &Records::lower, 1, -0.5f, {2, 2, 2}},
+        // clang-format on
     };
     for (const auto kernel : test::ExportsOf<StepWithinLimitsFn>("StepWithinLimits"))
         for (const auto& c : cases)
@@ -346,6 +253,7 @@ TEST_F(ScaleByLengthRatio, ResponseToTheRatio)
         float sensitivity, deadZone;
         Float3 expected;
     } cases[] = {
+        // clang-format off
         {"equal lengths: fallback", unit, {3, 4, 0}, {0, 0, 5}, 0, 1, 0, fallback},
         {"r = 2 doubles", unit, {1, 0, 0}, {2, 0, 0}, 0, 1, 0, {2, 2, 2}},
         {"r = 1/2 halves", unit, {2, 0, 0}, {1, 0, 0}, 0, 1, 0, {0.5f, 0.5f, 0.5f}},
@@ -355,13 +263,8 @@ TEST_F(ScaleByLengthRatio, ResponseToTheRatio)
         {"sensitivity 2, r = 2: three times", {5, 7, 10}, {1, 0, 0}, {2, 0, 0}, 0, 2, 0, {15, 21, 30}},
         // (1 / 3) base; base / 3 would give 0x3FD55555, 0x40155555, 0x40555555.
         {"sensitivity 2, r = 1/2: a third, by the reciprocal",
-         {5, 7, 10},
-         {2, 0, 0},
-         {1, 0, 0},
-         0,
-         2,
-         0,
-         {FromBits(0x3FD55556), FromBits(0x40155556), FromBits(0x40555556)}},
+            {5, 7, 10}, {2, 0, 0}, {1, 0, 0}, 0, 2, 0,
+            {FromBits(0x3FD55556), FromBits(0x40155556), FromBits(0x40555556)}},
         {"growth past upper: the whole upper", unit, {1, 0, 0}, {2, 0, 0}, 1, 1, 0, upper},
         {"truth 3 is true", unit, {1, 0, 0}, {2, 0, 0}, 3, 1, 0, upper},
         {"truth 2 is false", unit, {1, 0, 0}, {2, 0, 0}, 2, 1, 0, {2, 2, 2}},
@@ -374,6 +277,7 @@ TEST_F(ScaleByLengthRatio, ResponseToTheRatio)
         {"zero-length current, clamped: lower", unit, {1, 0, 0}, {0, 0, 0}, 1, 1, 0, lower},
         {"NaN length: fallback", unit, {1, 0, 0}, {NaN, 0, 0}, 1, 1, 0, fallback},
         {"NaN sensitivity never passes a limit", unit, {1, 0, 0}, {2, 0, 0}, 1, NaN, 0, {NaN, NaN, NaN}},
+        // clang-format on
     };
     for (const auto kernel : test::ExportsOf<ScaleByLengthRatioFn>("ScaleByLengthRatio"))
         for (const auto& c : cases)
@@ -400,32 +304,23 @@ TEST_F(ScaleByLengthRatio, OutWrittenBeforeTheOtherInputsAreRead)
         Truth clampToLimits;
         Float3 expected;
     } cases[] = {
+        // clang-format off
         // Unaliased, each case would give (2, 2, 2), or (0.5, 0.5, 0.5) for the last.
         {"out is current: r = 1",
-         {{1, 1, 1}, {1, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}, {9, 9, 9}},
-         &Records::current,
-         0,
-         {1, 0, 0}},
+            {{1, 1, 1}, {1, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}, {9, 9, 9}},
+            &Records::current, 0, {1, 0, 0}},
         {"out is base",
-         {{1, 1, 1}, {3, 3, 3}, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}, {9, 9, 9}},
-         &Records::base,
-         0,
-         {6, 6, 6}},
+            {{1, 1, 1}, {3, 3, 3}, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}, {9, 9, 9}}, &Records::base, 0, {6, 6, 6}},
         {"out is reference: r = 1/2",
-         {{1, 1, 1}, {4, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}, {9, 9, 9}},
-         &Records::reference,
-         0,
-         {0.5f, 0.5f, 0.5f}},
+            {{1, 1, 1}, {4, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}, {9, 9, 9}},
+            &Records::reference, 0, {0.5f, 0.5f, 0.5f}},
         {"out is upper",
-         {{1, 1, 1}, {1, 1, 1}, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}, {5, 5, 5}},
-         &Records::upper,
-         1,
-         {1, 1, 1}},
+            {{1, 1, 1}, {1, 1, 1}, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}, {5, 5, 5}},
+            &Records::upper, 1, {1, 1, 1}},
         {"out is lower",
-         {{1, 1, 1}, {0.75f, 0.75f, 0.75f}, {2, 0, 0}, {1, 0, 0}, {0, 0, 0}, {9, 9, 9}},
-         &Records::lower,
-         1,
-         {0.75f, 0.75f, 0.75f}},
+            {{1, 1, 1}, {0.75f, 0.75f, 0.75f}, {2, 0, 0}, {1, 0, 0}, {0, 0, 0}, {9, 9, 9}},
+            &Records::lower, 1, {0.75f, 0.75f, 0.75f}},
+        // clang-format on
     };
     for (const auto kernel : test::ExportsOf<ScaleByLengthRatioFn>("ScaleByLengthRatio"))
         for (const auto& c : cases)
@@ -453,27 +348,19 @@ TEST_F(TransferAxisDistance, AxisDistanceLaidOffTowardThePoint)
         float distance;
         Float3 out;
     } cases[] = {
+        // clang-format off
         {"unit axis", {0, 0, 0}, {0, 1, 0}, {3, 4, 0}, {10, 0, 0}, 4, {4, 0, 0}},
         {"axis of length 2: the foot is at 16, not |dot| = 8",
-         {0, 0, 0},
-         {0, 2, 0},
-         {3, 4, 0},
-         {0, 0, -2},
-         16,
-         {0, 0, -16}},
+            {0, 0, 0}, {0, 2, 0}, {3, 4, 0}, {0, 0, -2}, 16, {0, 0, -16}},
         {"away from the origin", {1, 1, 1}, {1, 0, 0}, {4, 7, 9}, {1, 5, 1}, 3, {1, 4, 1}},
         {"point behind the origin: a length", {0, 0, 0}, {1, 0, 0}, {-2, 5, 0}, {0, 3, 0}, 2, {0, 2, 0}},
         // dot = (1 + 2^-24) + 2^-24 = 1; summed as 1 + (2^-24 + 2^-24) it would be 1 + 2^-23.
         {"dot summed (x + y) + z", {0, 0, 0}, {1, tiny, tiny}, {1, 1, 1}, {1, 0, 0}, 1, {1, 0, 0}},
         // u = (2, 3, 6) (1 / 7); (2, 3, 6) / 7 would give exactly (2, 3, 6).
         {"unit vector by the reciprocal",
-         {0, 0, 0},
-         {1, 0, 0},
-         {7, 0, 0},
-         {2, 3, 6},
-         7,
-         {2, FromBits(0x40400001), FromBits(0x40C00001)}},
+            {0, 0, 0}, {1, 0, 0}, {7, 0, 0}, {2, 3, 6}, 7, {2, FromBits(0x40400001), FromBits(0x40C00001)}},
         {"toward at the origin", {0, 0, 0}, {0, 1, 0}, {3, 4, 0}, {0, 0, 0}, 4, {NaN, NaN, NaN}},
+        // clang-format on
     };
     for (const auto kernel : test::ExportsOf<TransferAxisDistanceFn>("TransferAxisDistance"))
         for (const auto& c : cases)
@@ -602,25 +489,19 @@ TEST_F(ShortenAlongDirection, MarginBetweenAnEighthAndTheCap)
         Float3 direction;
         Shortened expected;
     } cases[] = {
+        // clang-format off
         {"half way, margin 1", 0.5f, 4, 1, {0, 0, 1}, {1, 2.5f, {0, 0, 1.5f}}},
         {"cap 0: margin 0.125", 0.5f, 4, 0, slanted, {0.125f, 2.0625f, {1.9375f, -3.875f, 0.96875f}}},
         {"cap 0.125: margin 0.125",
-         0.5f,
-         4,
-         0.125f,
-         slanted,
-         {0.125f, 2.0625f, {1.9375f, -3.875f, 0.96875f}}},
+            0.5f, 4, 0.125f, slanted, {0.125f, 2.0625f, {1.9375f, -3.875f, 0.96875f}}},
         {"length below 0.125: margin 0.125",
-         0.5f,
-         0.0625f,
-         1,
-         slanted,
-         {0.125f, 0.09375f, {-0.03125f, 0.0625f, -0.015625f}}},
+            0.5f, 0.0625f, 1, slanted, {0.125f, 0.09375f, {-0.03125f, 0.0625f, -0.015625f}}},
         {"progress 0: length along direction", 0, 4, 1, slanted, {1, 0, {4, -8, 2}}},
         {"progress 1: the margin past zero", 1, 4, 1, slanted, {1, 5, {-1, 2, -0.5f}}},
         {"negative length", 0.5f, -1, 1, slanted, {0.125f, -0.4375f, {-0.5625f, 1.125f, -0.28125f}}},
         {"NaN length", 0.5f, NaN, 1, slanted, {1, NaN, {NaN, NaN, NaN}}},
         {"NaN cap: margin from length", 0.5f, 4, NaN, slanted, {4, 4, {0, -0.0f, 0}}},
+        // clang-format on
     };
     for (const auto kernel : test::ExportsOf<ShortenAlongDirectionFn>("ShortenAlongDirection"))
         for (const auto& c : cases)
