@@ -94,4 +94,46 @@ inline Float3 Cross3(Float3 a, Float3 b)
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
+// ---- Commutative operations in the written operand order ----------------------------------
+//
+// When both operands of an SSE add or multiply are NaN, the result is the NaN of the first
+// operand, the destination register. For a + b and a * b the compiler may make either
+// operand the destination; its choice follows register allocation, which differs between the
+// Windows and System V calling conventions, so the two artifacts can return different NaNs
+// for the same inputs. These pin the destination to the operand written first. (A NaN meeting
+// a number gives that NaN either way: only two different NaNs depend on this.)
+
+inline float AddInOrder(float a, float b)
+{
+    __asm__("addss %1, %0" : "+x"(a) : "x"(b));
+    return a;
+}
+
+inline float MulInOrder(float a, float b)
+{
+    __asm__("mulss %1, %0" : "+x"(a) : "x"(b));
+    return a;
+}
+
+inline Float3 AddInOrder(Float3 a, Float3 b)
+{
+    return {AddInOrder(a.x, b.x), AddInOrder(a.y, b.y), AddInOrder(a.z, b.z)};
+}
+
+inline Float3 MulInOrder(Float3 v, float s)
+{
+    return {MulInOrder(v.x, s), MulInOrder(v.y, s), MulInOrder(v.z, s)};
+}
+
+inline Float3 MulInOrder(float s, Float3 v)
+{
+    return {MulInOrder(s, v.x), MulInOrder(s, v.y), MulInOrder(s, v.z)};
+}
+
+// (a.x b.x + a.y b.y) + a.z b.z, as Dot3.
+inline float Dot3InOrder(Float3 a, Float3 b)
+{
+    return AddInOrder(AddInOrder(MulInOrder(a.x, b.x), MulInOrder(a.y, b.y)), MulInOrder(a.z, b.z));
+}
+
 } // namespace burst
