@@ -13,6 +13,7 @@ namespace
 {
 
 using burst::Float3;
+using test::Bits;
 using test::FromBits;
 using test::SameFloat;
 using test::SameFloat3;
@@ -295,6 +296,58 @@ TEST_F(EasingAliasing, OutMayBeFromOrTo)
         a = near;
         kernel(&a, &b, 0.05f, 10.0f, &b);
         EXPECT_TRUE(SameFloat3(expected, b)) << "StagedApproach3 into to";
+    }
+}
+
+// Two different NaNs meeting in a sum or product: the result carries the NaN of the operand
+// written first, on both artifacts (the compiler alone would pick by register allocation).
+class EasingNaNs : public test::ModuleTest
+{
+};
+
+::testing::AssertionResult SameBits3(const Float3& expected, const Float3& actual)
+{
+    if (Bits(expected.x) == Bits(actual.x) && Bits(expected.y) == Bits(actual.y) &&
+        Bits(expected.z) == Bits(actual.z))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "expected " << standin::Float3Text(expected) << ", got " << standin::Float3Text(actual);
+}
+
+TEST_F(EasingNaNs, NaNOfTheOperandWrittenFirst)
+{
+    const float a = FromBits(0x7FC0000A), b = FromBits(0x7FC0000B), c = FromBits(0x7FC0000C);
+    const Float3 zero{0, 0, 0};
+
+    // t scale gives t's NaN; (to - from) B gives the difference's NaN, not B's (t's).
+    for (const auto kernel : test::ExportsOf<EaseLerpFn>("EaseOutBounceLerp"))
+        EXPECT_EQ(Bits(a), Bits(kernel(0, 1, a, b)));
+    for (const char* name : {"EaseOutBounceLerp3", "EaseOutTwoBounceLerp3"})
+        for (const auto kernel : test::ExportsOf<EaseLerp3Fn>(name))
+        {
+            const Float3 to{a, a, a};
+            Float3 out{};
+            kernel(&zero, &to, b, &out, 1);
+            EXPECT_TRUE(SameBits3({a, a, a}, out)) << name;
+        }
+
+    // Everything in s comes from t; s (to - from) then gives s's NaN.
+    for (const auto kernel : test::ExportsOf<EaseLerp3Fn>("QuadraticBiasLerp3"))
+    {
+        const Float3 to{c, c, c};
+        Float3 out{};
+        kernel(&zero, &to, a, &out, b);
+        EXPECT_TRUE(SameBits3({a, a, a}, out));
+    }
+
+    // d = (a, b, 0); |d|^2 = (a + b) + 0 = a, and so the weight is a. from + d weight:
+    // x: a + a a, y: 0 + b a = b, z: 0 + 0 a = a.
+    for (const auto kernel : test::ExportsOf<StagedApproach3Fn>("StagedApproach3"))
+    {
+        const Float3 from{a, 0, 0}, to{0, b, 0};
+        Float3 out{};
+        kernel(&from, &to, 0.05f, 1, &out);
+        EXPECT_TRUE(SameBits3({a, b, a}, out));
     }
 }
 

@@ -16,6 +16,7 @@ namespace
 
 using burst::Float3;
 using burst::Truth;
+using test::Bits;
 using test::FromBits;
 using test::SameFloat;
 using test::SameFloat3;
@@ -569,6 +570,88 @@ TEST_F(ShortenAlongDirection, WritesMarginThenStepThenOutAndReadsDirectionLast)
         // margin and step stored into out are overwritten by out, written last.
         call(&direction, &out, &out.y, &out.x);
         EXPECT_TRUE(SameFloat3({0, 0, 1.5f}, out)) << name << ": out written last";
+    }
+}
+
+// ---- NaN payloads ------------------------------------------------------------------------------------
+
+// Two different NaNs meeting in a sum or product: the result carries the NaN of the operand
+// written first, on both artifacts (the compiler alone would pick by register allocation).
+class MotionNaNs : public test::ModuleTest
+{
+};
+
+::testing::AssertionResult SameBits3(const Float3& expected, const Float3& actual)
+{
+    if (Bits(expected.x) == Bits(actual.x) && Bits(expected.y) == Bits(actual.y) &&
+        Bits(expected.z) == Bits(actual.z))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "expected " << standin::Float3Text(expected) << ", got " << standin::Float3Text(actual);
+}
+
+TEST_F(MotionNaNs, NaNOfTheOperandWrittenFirst)
+{
+    const float a = FromBits(0x7FC0000A), b = FromBits(0x7FC0000B), c = FromBits(0x7FC0000C);
+
+    // (position + t velocity) + (t (t 0.5)) acceleration, t = 1.
+    for (const auto kernel : test::ExportsOf<PositionUnderAccelerationFn>("PositionUnderAcceleration"))
+    {
+        const Float3 position{a, 0, 0}, velocity{b, b, 0}, acceleration{c, c, c};
+        Float3 out{};
+        kernel(&position, &velocity, &acceleration, 1, &out);
+        EXPECT_TRUE(SameBits3({a, b, c}, out));
+    }
+
+    // s direction + current, s = 1, clamped (a NaN passes no limit).
+    for (const auto kernel : test::ExportsOf<StepWithinLimitsFn>("StepWithinLimits"))
+    {
+        const Float3 current{b, 0, 0}, direction{a, 0, 0}, limit{9, 9, 9};
+        Float3 out{};
+        kernel(&current, &direction, 1, &limit, &limit, 1, 1, 1, &out);
+        EXPECT_TRUE(SameBits3({a, 0, 0}, out));
+    }
+
+    // r = 2 with a NaN sensitivity: m = a, then (m + 1) base.
+    for (const auto kernel : test::ExportsOf<ScaleByLengthRatioFn>("ScaleByLengthRatio"))
+    {
+        const Float3 base{b, b, b}, fallback{0, 0, 0}, reference{1, 0, 0}, current{2, 0, 0}, limit{9, 9, 9};
+        Float3 out{};
+        kernel(&base, &fallback, &reference, &current, 0, a, 0, &limit, &limit, &out);
+        EXPECT_TRUE(SameBits3({a, a, a}, out));
+    }
+
+    // The distance is a (from point); the unit vector toward b is b in every component, and
+    // u distance keeps u's NaN.
+    for (const auto kernel : test::ExportsOf<TransferAxisDistanceFn>("TransferAxisDistance"))
+    {
+        const Float3 origin{0, 0, 0}, axis{1, 1, 0}, point{a, 4, 0}, toward{b, 0, 0};
+        float distance = 0;
+        Float3 out{};
+        kernel(&origin, &axis, &point, &toward, &distance, &out);
+        EXPECT_EQ(Bits(a), Bits(distance));
+        EXPECT_TRUE(SameBits3({b, b, b}, out));
+    }
+
+    // With both bounds NaN the weight is lower's NaN; scale w gives scale's NaN first.
+    for (const auto kernel : test::ExportsOf<FalloffFn>("Falloff"))
+    {
+        float out = 0;
+        kernel(a, 5, 10, b, c, &out);
+        EXPECT_EQ(Bits(a), Bits(out));
+        kernel(2, 5, 10, b, c, &out);
+        EXPECT_EQ(Bits(b), Bits(out));
+    }
+
+    // step = progress (length + margin) = b; out = (length - step) direction = a.
+    for (const auto kernel : test::ExportsOf<ShortenAlongDirectionFn>("ShortenAlongDirection"))
+    {
+        const Float3 direction{c, c, c};
+        Float3 out{};
+        float step = 0, margin = 0;
+        kernel(b, a, 1, &direction, &out, &step, &margin);
+        EXPECT_EQ(Bits(b), Bits(step));
+        EXPECT_TRUE(SameBits3({a, a, a}, out));
     }
 }
 

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstdint>
 
+// Sums and products of two inputs that may hold different NaNs go through AddInOrder and
+// MulInOrder, so that both artifacts return the NaN of the operand written first.
 namespace burst
 {
 
@@ -37,7 +39,7 @@ static_assert(std::bit_cast<std::uint32_t>(StageWidth) == 0x3C360B61u);
 // second operand for NaN, so NaN comes through.
 float BounceProgress(float t, float scale)
 {
-    const float p = t * scale;
+    const float p = MulInOrder(t, scale);
     if (p < 0.0f) return 0.0f;
     return Min(1.0f, p);
 }
@@ -83,7 +85,7 @@ float TwoBounceCurve(float e)
 // The difference first, then its product with the weight, then the sum with from.
 float LerpByWeight(float from, float to, float weight)
 {
-    return from + (to - from) * weight;
+    return AddInOrder(from, MulInOrder(to - from, weight));
 }
 
 Float3 LerpByWeight3(Float3 from, Float3 to, float weight)
@@ -103,6 +105,8 @@ float StagedWeight(float x, float level)
 {
     if (x >= 1.0f) return 1.0f;
     if (x <= 0.0f) return 0.0f;
+    // Plain operators: only x's NaN can reach the products (the stage weights are never NaN),
+    // so the operand order of a sum or product cannot change a result here.
     const float m = x - x * x;
     const float stages = level / StageWidth;
     const float w0 = ClampToUnit(stages);
@@ -137,12 +141,12 @@ void QuadraticBiasLerp3(const Float3* from, const Float3* to, float t, Float3* o
 {
     const float k = bias + 0.5f;
     const float u = 1.0f - t;
-    const float q0 = u * 0.0f + t * k; // u 0 is kept: it makes an infinite t NaN
-    const float q1 = u * k + t;
-    const float s = u * q0 + t * q1;
+    const float q0 = AddInOrder(u * 0.0f, MulInOrder(t, k)); // u 0 is kept: it makes an infinite t NaN
+    const float q1 = AddInOrder(MulInOrder(u, k), t);
+    const float s = AddInOrder(MulInOrder(u, q0), MulInOrder(t, q1));
     const Float3 a = *from;
     const Float3 b = *to;
-    *out = a + s * (b - a);
+    *out = AddInOrder(a, MulInOrder(s, b - a));
 }
 
 float StagedEase(float x, float level)
@@ -159,8 +163,8 @@ void StagedApproach3(const Float3* from, const Float3* to, float level, float ra
     }
     const Float3 a = *from;
     const Float3 d = *to - a;
-    const float x = Sqrt(LengthSquared3(d)) / range;
-    *out = a + d * StagedWeight(x, level);
+    const float x = Sqrt(Dot3InOrder(d, d)) / range;
+    *out = AddInOrder(a, MulInOrder(d, StagedWeight(x, level)));
 }
 
 } // namespace burst

@@ -1,6 +1,8 @@
 #include "core/arithmetic.h"
 #include "kernels/motion/motion.h"
 
+// Sums and products of two inputs that may hold different NaNs go through AddInOrder and
+// MulInOrder, so that both artifacts return the NaN of the operand written first.
 namespace burst
 {
 
@@ -19,7 +21,7 @@ float Saturate(float x)
 // upper where they cross, and a NaN falling value gives the larger of the two.
 float FalloffWeight(float x, float lower, float upper)
 {
-    const float falling = upper * (1.0f - Saturate(x));
+    const float falling = MulInOrder(upper, 1.0f - Saturate(x));
     return NanIgnoringMax(lower, NanIgnoringMin(upper, falling));
 }
 
@@ -35,7 +37,7 @@ void WriteShortened(float length, float step, float margin, const Float3* direct
     *marginOut = margin;
     *stepOut = step;
     const float remaining = length - step;
-    *out = remaining * *direction;
+    *out = MulInOrder(remaining, *direction);
 }
 
 } // namespace
@@ -43,20 +45,21 @@ void WriteShortened(float length, float step, float margin, const Float3* direct
 void SquaredDistanceFalloff(const Float3* pointA, const Float3* pointB, float rangeSquared, float scale,
                             float lower, float upper, float* out)
 {
-    const float squaredDistance = LengthSquared3(*pointB - *pointA);
-    *out = scale * FalloffWeight(squaredDistance / rangeSquared, lower, upper);
+    const Float3 d = *pointB - *pointA;
+    const float squaredDistance = Dot3InOrder(d, d);
+    *out = MulInOrder(scale, FalloffWeight(squaredDistance / rangeSquared, lower, upper));
 }
 
 void Falloff(float scale, float value, float range, float lower, float upper, float* out)
 {
-    *out = scale * FalloffWeight(value / range, lower, upper);
+    *out = MulInOrder(scale, FalloffWeight(value / range, lower, upper));
 }
 
 void ShortenAlongDirection(float progress, float length, float marginCap, const Float3* direction,
                            Float3* out, float* stepOut, float* marginOut)
 {
     const float margin = Margin(marginCap, length);
-    const float step = progress * (length + margin);
+    const float step = MulInOrder(progress, AddInOrder(length, margin));
     WriteShortened(length, step, margin, direction, out, stepOut, marginOut);
 }
 
@@ -64,8 +67,9 @@ void ShortenAlongDirectionBounded(float progress, float length, float travel, fl
                                   const Float3* direction, Float3* out, float* stepOut, float* marginOut)
 {
     float margin = Margin(marginCap, length);
-    if (length + margin > marginCap) margin = Max(NanIgnoringMin(margin, marginCap - length), SmallestMargin);
-    const float step = progress * (travel + margin);
+    if (AddInOrder(length, margin) > marginCap)
+        margin = Max(NanIgnoringMin(margin, marginCap - length), SmallestMargin);
+    const float step = MulInOrder(progress, AddInOrder(travel, margin));
     WriteShortened(length, step, margin, direction, out, stepOut, marginOut);
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/arithmetic.h"
 
+// Sums and products of two inputs that may hold different NaNs go through AddInOrder and
+// MulInOrder, so that both artifacts return the NaN of the operand written first.
 namespace burst
 {
 
@@ -14,7 +16,7 @@ static_assert(NegligibleDrop == 0x1p-20f);
 
 float Length3(Float3 v)
 {
-    return Sqrt(LengthSquared3(v));
+    return Sqrt(Dot3InOrder(v, v));
 }
 
 // The limit-vector rule. True when some component of a exceeds that of b in magnitude; a
@@ -48,7 +50,7 @@ void PositionUnderAcceleration(const Float3* position, const Float3* velocity, c
     const Float3 a = *acceleration;
     // t 0.5 first, then t: (t t) 0.5 would overflow for t near 2^64.
     const float halfTSquared = t * (t * 0.5f);
-    *out = (p + t * v) + halfTSquared * a;
+    *out = AddInOrder(AddInOrder(p, MulInOrder(t, v)), MulInOrder(halfTSquared, a));
 }
 
 void FallTime(float speed, float acceleration, float factor, float drop, float offset, float* out)
@@ -56,12 +58,14 @@ void FallTime(float speed, float acceleration, float factor, float drop, float o
     float time = 0.0f;
     if (!(0.0f > drop)) // a NaN drop goes on, and its NaN ends as 0 below
     {
-        const float v = speed * factor;
+        const float v = MulInOrder(speed, factor);
         const float numerator =
-            Abs(drop) < NegligibleDrop ? v + v : v + Sqrt(v * v + (acceleration + acceleration) * drop);
+            Abs(drop) < NegligibleDrop
+                ? v + v
+                : AddInOrder(v, Sqrt(AddInOrder(v * v, MulInOrder(acceleration + acceleration, drop))));
         time = numerator / acceleration;
     }
-    *out = Max(offset + time, 0.0f);
+    *out = Max(AddInOrder(offset, time), 0.0f);
 }
 
 void StepWithinLimits(const Float3* current, const Float3* direction, Truth clampToLimits,
@@ -69,8 +73,8 @@ void StepWithinLimits(const Float3* current, const Float3* direction, Truth clam
                       Float3* out)
 {
     *out = *current; // before anything else is read: out may share memory with a later-read input
-    const float s = (factorA * factorB) * factorC;
-    const Float3 v = s * *direction + *current;
+    const float s = MulInOrder(MulInOrder(factorA, factorB), factorC);
+    const Float3 v = AddInOrder(MulInOrder(s, *direction), *current);
     if (!IsTrue(clampToLimits))
     {
         *out = {Max(v.x, 0.0f), Max(v.y, 0.0f), Max(v.z, 0.0f)};
@@ -91,16 +95,16 @@ void ScaleByLengthRatio(const Float3* base, const Float3* fallback, const Float3
     const float r = Length3(*current) / Length3(*reference);
     if (r > 1.0f)
     {
-        const float m = sensitivity * (r - 1.0f) - deadZone;
+        const float m = MulInOrder(sensitivity, r - 1.0f) - deadZone;
         if (0.0f > m) return; // dead zone
-        const Float3 v = (m + 1.0f) * *base;
+        const Float3 v = MulInOrder(m + 1.0f, *base);
         *out = IsTrue(clampToLimits) ? WithinUpperLimit(v, upper) : v;
     }
     else if (r < 1.0f)
     {
-        const float m = sensitivity * (1.0f / r - 1.0f) - deadZone;
+        const float m = MulInOrder(sensitivity, 1.0f / r - 1.0f) - deadZone;
         if (0.0f > m) return; // dead zone
-        const Float3 v = (1.0f / (m + 1.0f)) * *base;
+        const Float3 v = MulInOrder(1.0f / (m + 1.0f), *base);
         *out = IsTrue(clampToLimits) ? WithinLowerLimit(v, lower) : v;
     }
     // r exactly 1 or NaN: out keeps fallback.
@@ -111,13 +115,13 @@ void TransferAxisDistance(const Float3* origin, const Float3* axis, const Float3
 {
     const Float3 o = *origin;
     const Float3 a = *axis;
-    const float dot = Dot3(*point - o, a);
-    const Float3 foot = o + a * dot;
+    const float dot = Dot3InOrder(*point - o, a);
+    const Float3 foot = AddInOrder(o, MulInOrder(a, dot));
     const float length = Length3(foot - o); // not |dot|: the axis need not be a unit vector
     *distance = length;
     const Float3 offset = *toward - o; // read after distance is written
     const float inverseLength = 1.0f / Length3(offset);
-    *out = o + (offset * inverseLength) * length;
+    *out = AddInOrder(o, MulInOrder(MulInOrder(offset, inverseLength), length));
 }
 
 } // namespace burst
