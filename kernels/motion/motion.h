@@ -26,8 +26,8 @@ void PositionUnderAcceleration(const Float3* position, const Float3* velocity, c
 ///   |drop| < 2^-20           -> T = (v + v) / acceleration
 ///   otherwise                -> T = (v + sqrt(v v + (acceleration + acceleration) drop)) / acceleration
 ///   out = max(offset + T, 0)
-/// A NaN anywhere in offset + T gives 0. A zero acceleration gives +inf for v > 0 and 0 for
-/// v <= 0 (0 / 0 is NaN).
+/// A NaN anywhere in offset + T gives 0. An acceleration of +0 gives +inf for v > 0 and 0 for
+/// v <= 0 (0 / 0 is NaN); one of -0 divides to -inf for v > 0, which also gives 0.
 void FallTime(float speed, float acceleration, float factor, float drop, float offset, float* out);
 
 /// StepWithinLimits: current advanced by s direction, s = (factorA factorB) factorC.
