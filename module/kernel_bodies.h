@@ -2,5 +2,7 @@
 #pragma once
 
 #include "jobs/animate_jobs.h"
+#include "kernels/easing/easing.h"
 #include "kernels/geometry/geometry.h"
+#include "kernels/motion/motion.h"
 #include "kernels/rotation/rotation.h"
