@@ -2,3 +2,4 @@
 #pragma once
 
 #include "kernels/geometry/geometry.h"
+#include "kernels/paths/paths.h"
