@@ -242,7 +242,7 @@ TEST_F(SampleCurveTrimmed, TrimmedPathsAreTestedAgainstTheEstimateToo)
         TruthResult accepted;
     } cases[] = {
         {"minLength = dist - trims, short of the estimate", FromBits(0x3F9C7499), 0.5f, 0.25f, 0},
-        {"trims = dist, past the estimate", 0, dist, 0, 0},
+        {"trims = dist, past the estimate (minLength passes)", -1, dist, 0, 0},
         {"no trim: minLength = dist passes", dist, 0, 0, 1},
     };
     for (const auto kernel : test::ExportsOf<SampleDirectedCurveTrimmedFn>("SampleDirectedCurveTrimmed"))
@@ -255,6 +255,34 @@ TEST_F(SampleCurveTrimmed, TrimmedPathsAreTestedAgainstTheEstimateToo)
                 << c.label;
             EXPECT_EQ(SameFloat3(Untouched, points[0]), c.accepted == 0) << c.label;
         }
+}
+
+TEST_F(SampleCurveTrimmed, TrimmedPointsFollowTheWrittenOrder)
+{
+    // Worked in single precision. The straight control is start + (end - start) 0.5 =
+    // (1.25, 0x3DCCCCC8, 0x40AB3333), where (start + end) 0.5 has y 0x3DCCCCCC. Over 4 chords
+    // L = 0x412024D8, so tS = 0.1 / L = 0x3C23B159 and tE = (L - 0.1) / L = 0x3F7D713A; the step
+    // is (tE - tS) / 3, a division. 1 - 0.1 / L for tE, or (tE - tS) (1 / 3), moves points 1 to 3.
+    const Float3 start{3, 0.7f, 0.7f}, end{-0.5f, -0.5f, 10}, up{0, 1, 0};
+    const Float3 control = Bits3(0x3FA00000, 0x3DCCCCC8, 0x40AB3333);
+    const Float3 expected[4] = {
+        Bits3(0x403DC315, 0x3F30217C, 0x3F4AFC93), Bits3(0x3FE92CB9, 0x3E978DC7, 0x40752EA6),
+        Bits3(0x3F2DA694, 0xBDC49D82, 0x40DBCF12), Bits3(0xBEEE188F, 0xBEF9DC89, 0x411E836A)};
+    std::vector<std::pair<std::string, std::function<TruthResult(const ArrayView*)>>> kernels;
+    for (const auto kernel : test::ExportsOf<SampleDirectedCurveTrimmedFn>("SampleDirectedCurveTrimmed"))
+        kernels.emplace_back("directed", [&, kernel](const ArrayView* v)
+                             { return kernel(4, 0.0f, &start, &up, &end, v, 0, 0.1f, 0.1f); });
+    for (const auto kernel : test::ExportsOf<SampleQuadraticCurveTrimmedFn>("SampleQuadraticCurveTrimmed"))
+        kernels.emplace_back("quadratic", [&, kernel](const ArrayView* v)
+                             { return kernel(4, &start, &control, &end, v, 0, 0.1f, 0.1f); });
+    for (const auto& [name, kernel] : kernels)
+    {
+        Points points(4, Untouched);
+        const ArrayView view = points.View();
+        EXPECT_EQ(kernel(&view), 1u) << name;
+        for (std::int32_t i = 0; i < 4; ++i)
+            EXPECT_TRUE(SameFloat3(expected[i], points[i])) << name << " " << i;
+    }
 }
 
 // Only a positive bend bends the directed path; zero, negative and NaN bends give the line.
