@@ -94,6 +94,33 @@ TEST_F(CubicBezierPoint, WeightsAndSumFollowTheWrittenOrder)
         }
 }
 
+// SSE gives the first operand's NaN when both operands of an add or multiply are NaN, so the
+// written operand order decides which NaN comes out; the compiler must not swap them. At
+// t = 0.5 the weights are finite: in y, (w0 p0 + w1 (-NaN)) + w2 (signalling NaN, quieted to
+// 0x7FC00001) keeps -NaN. With t a NaN every weight is +NaN, and w0 p0 keeps it over p0's -NaN.
+TEST_F(CubicBezierPoint, NaNsKeepTheWrittenOperandFirst)
+{
+    const float minusNaN = FromBits(0xFFC00000), signalling = FromBits(0x7F800001),
+                plusNaN = FromBits(0x7FC00000);
+    const Float3 p[4] = {{minusNaN, 1, 0}, {1, minusNaN, 0}, {1, signalling, 0}, {1, 1, 0}};
+    for (const auto kernel : test::ExportsOf<CubicBezierPointFn>("CubicBezierPoint"))
+    {
+        Float3 out{};
+        kernel(&p[0], &p[1], &p[2], &p[3], 0.5f, &out);
+        EXPECT_EQ(Bits(out.y), 0xFFC00000u);
+        kernel(&p[0], &p[1], &p[2], &p[3], plusNaN, &out);
+        EXPECT_EQ(Bits(out.x), 0x7FC00000u);
+    }
+    for (const auto kernel : test::ExportsOf<QuadraticBezierPointFn>("QuadraticBezierPoint"))
+    {
+        Float3 out{};
+        kernel(&p[0], &p[1], &p[2], 0.5f, &out);
+        EXPECT_EQ(Bits(out.y), 0xFFC00000u);
+        kernel(&p[0], &p[1], &p[2], plusNaN, &out);
+        EXPECT_EQ(Bits(out.x), 0x7FC00000u);
+    }
+}
+
 TEST_F(CubicBezierPoint, OutMayBeAnyControl)
 {
     const Float3 controls[4] = {{1, -2, 3}, {4, 5, -6}, {-7, 8, 9}, {10, -11, 12}};

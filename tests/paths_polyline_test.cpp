@@ -173,6 +173,7 @@ TEST_F(AppendPolyline, BlendMixesTheSources)
     // 0.2 - -1 rounds to 0x3F99999A, times 0.75 is 0x3F666667, plus -1 is 0xBDCCCCC8 exactly;
     // 0.75 a + 0.25 b would give another float.
     const float blended = FromBits(0xBDCCCCC8);
+    const float minusNaN = FromBits(0xFFC00000);
     const struct
     {
         const char* label;
@@ -184,6 +185,13 @@ TEST_F(AppendPolyline, BlendMixesTheSources)
         {"weight 0 gives blend source", {1, 2, 3}, {5, -6, 7}, 0, {5, -6, 7}},
         {"weight 0.5", {1, 2, 3}, {5, -6, 7}, 0.5f, {3, -2, 5}},
         {"b + w (a - b)", {0.2f, 0.2f, 0.2f}, {-1, -1, -1}, 0.75f, {blended, blended, blended}},
+        // Two NaNs in one add or product: the written first operand's NaN comes out. a - b is
+        // a's -NaN, w (a - b) the weight's quieted signalling NaN, and b + that keeps b's -NaN.
+        {"NaN operand order",
+         {minusNaN, minusNaN, 1},
+         {1, minusNaN, minusNaN},
+         FromBits(0x7F800001),
+         Bits3(0x7FC00001, 0xFFC00000, 0xFFC00000)},
     };
     for (const auto kernel : test::ExportsOf<AppendPolylineFn>("AppendPolyline"))
         for (const auto& c : cases)
@@ -194,7 +202,9 @@ TEST_F(AppendPolyline, BlendMixesTheSources)
                 Points points(1, Untouched);
                 EXPECT_EQ(Append(kernel, {0, 1, 0, blend, False, c.weight}, source, blendSource, points), 1)
                     << c.label;
-                EXPECT_TRUE(SameFloat3(c.expected, points[0])) << c.label;
+                EXPECT_EQ(Bits(c.expected.x), Bits(points[0].x)) << c.label;
+                EXPECT_EQ(Bits(c.expected.y), Bits(points[0].y)) << c.label;
+                EXPECT_EQ(Bits(c.expected.z), Bits(points[0].z)) << c.label;
             }
 }
 

@@ -3,27 +3,31 @@
 namespace burst
 {
 
+using ordered::Add;
+using ordered::Mul;
+
 Float3 CubicBezierAt(const CubicControls& c, float t)
 {
     const float u = 1.0f - t;
-    const float uu = u * u;
-    const float uuu = u * uu;
-    const float tt = t * t;
-    const float ttt = t * tt;
+    const float uu = Mul(u, u);
+    const float uuu = Mul(u, uu);
+    const float tt = Mul(t, t);
+    const float ttt = Mul(t, tt);
     // The 3 joins the squared factor first: t (uu 3), not (t uu) 3.
     const float w0 = uuu;
-    const float w1 = t * (uu * 3.0f);
-    const float w2 = tt * (u * 3.0f);
+    const float w1 = Mul(t, uu * 3.0f);
+    const float w2 = Mul(tt, u * 3.0f);
     const float w3 = ttt;
-    // Left to right; a pairwise sum rounds differently when one term dwarfs the others.
-    return ((w0 * c.p0 + w1 * c.p1) + w2 * c.p2) + w3 * c.p3;
+    // ((w0 P0 + w1 P1) + w2 P2) + w3 P3, left to right; a pairwise sum rounds differently when
+    // one term dwarfs the others.
+    return Add(Add(Add(Mul(w0, c.p0), Mul(w1, c.p1)), Mul(w2, c.p2)), Mul(w3, c.p3));
 }
 
 Float3 ElevatedControl(Float3 endpoint, Float3 control)
 {
     // The difference, then the product, then the sum; endpoint (1 - k) + control k is the
     // same on paper and rounds differently.
-    return endpoint + (control - endpoint) * TwoThirds;
+    return Add(endpoint, (control - endpoint) * TwoThirds);
 }
 
 CubicControls QuadraticToCubic(Float3 start, Float3 control, Float3 end)
@@ -43,7 +47,7 @@ float CubicChordSum(const CubicControls& c, std::int32_t count)
         // the last chord ends at P3.
         const float t = static_cast<float>(i) / n;
         const Float3 point = CubicBezierAt(c, t);
-        sum = sum + Length3(previous - point);
+        sum = Add(sum, Length3(previous - point));
         previous = point;
     }
     return sum;
@@ -60,10 +64,10 @@ void QuadraticBezierPoint(const Float3* p0, const Float3* p1, const Float3* p2, 
 {
     const Float3 a = *p0, b = *p1, c = *p2;
     const float u = 1.0f - t;
-    const float w0 = u * u;
-    const float w1 = t * (u + u);
-    const float w2 = t * t;
-    *out = (w0 * a + w1 * b) + w2 * c;
+    const float w0 = Mul(u, u);
+    const float w1 = Mul(t, u + u);
+    const float w2 = Mul(t, t);
+    *out = Add(Add(Mul(w0, a), Mul(w1, b)), Mul(w2, c)); // (w0 p0 + w1 p1) + w2 p2
 }
 
 void QuadraticToCubicControls(const Float3* start, const Float3* control, const Float3* end, Float3* out0,
@@ -78,11 +82,11 @@ void QuadraticToCubicControls(const Float3* start, const Float3* control, const 
 
 float QuadraticBiasLerp(float from, float to, float t, float bias)
 {
-    const float m = (from + to) * 0.5f + (to - from) * bias;
+    const float m = Add(Add(from, to) * 0.5f, Mul(to - from, bias)); // (from + to) 0.5 + (to - from) bias
     const float u = 1.0f - t;
-    const float a = from * u + t * m;
-    const float b = to * t + u * m;
-    return u * a + t * b;
+    const float a = Add(Mul(from, u), Mul(t, m)); // from u + t m
+    const float b = Add(Mul(to, t), Mul(u, m));   // to t + u m
+    return Add(Mul(u, a), Mul(t, b));             // u a + t b
 }
 
 float CubicBezierLength(const Float3* p0, const Float3* p1, const Float3* p2, const Float3* p3,

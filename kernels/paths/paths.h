@@ -4,12 +4,15 @@
 // Every cubic in this family, whether a caller hands over its controls or a path kernel
 // builds them from a quadratic, is evaluated by CubicBezierAt, raised from a quadratic by
 // QuadraticToCubic and measured by CubicChordSum. Results are compared bit for bit, so these
-// three fix the operation order once for all of them.
+// three fix the operation order once for all of them. Sums and products of two variables go
+// through ordered::Add and ordered::Mul, which keep the written operand first, so that a NaN
+// meeting a NaN gives the same bits in both modules.
 #pragma once
 
 #include "core/arithmetic.h"
 #include "core/engine_array.h"
 #include "core/values.h"
+#include "kernels/paths/ordered_arithmetic.h"
 
 #include <bit>
 #include <cstdint>
@@ -32,7 +35,7 @@ struct CubicControls
 /// |d| = sqrt((dx dx + dy dy) + dz dz).
 inline float Length3(Float3 d)
 {
-    return Sqrt(LengthSquared3(d));
+    return Sqrt(ordered::LengthSquared3(d));
 }
 
 /// The point of a cubic at t (no clamp: t outside [0, 1] extrapolates).

@@ -3,6 +3,9 @@
 namespace burst
 {
 
+using ordered::Add;
+using ordered::Mul;
+
 namespace
 {
 
@@ -24,7 +27,7 @@ MeasuredStep MeasureStep(Float3 previous, Float3 point, Float3 raw, bool blended
         const float da = Length3(raw - previous);
         // Pulled back along its own direction to the raw step's length. The unit vector is
         // formed first (a product with the rounded reciprocal), then scaled by da.
-        if (d > da) return {previous + (offset * (1.0f / d)) * da, da, true};
+        if (d > da) return {Add(previous, Mul(Mul(offset, 1.0f / d), da)), da, true};
     }
     return {point, d, false};
 }
@@ -42,7 +45,7 @@ Float3 CutAtCap(Float3 previous, Float3 point, float step, float travelled, floa
     // zero-length: the cut would be 0 / 0; the point stays where it is (on previous).
     if (step == 0.0f) return point;
     const float f = 1.0f - (travelled - maxLength) / step;
-    return previous + (point - previous) * f;
+    return Add(previous, Mul(point - previous, f));
 }
 
 } // namespace
@@ -61,7 +64,7 @@ std::int32_t AppendPolyline(std::int32_t first, std::int32_t count, float maxLen
         if (IsTrue(blend))
         {
             const Float3 other = ReadElement<Float3>(blendSource, i);
-            point = other + weight * (raw - other);
+            point = Add(other, Mul(weight, raw - other));
         }
 
         const std::int32_t j = first + i;
@@ -70,7 +73,7 @@ std::int32_t AppendPolyline(std::int32_t first, std::int32_t count, float maxLen
             // The point before: written in this call, or by an earlier one when i is 0.
             const Float3 previous = ReadElement<Float3>(points, j - 1);
             const MeasuredStep step = MeasureStep(previous, point, raw, IsTrue(blend));
-            travelled = travelled + step.length;
+            travelled = Add(travelled, step.length);
             if (CapReached(maxLength, travelled))
             {
                 WriteElement(points, j, CutAtCap(previous, step.point, step.length, travelled, maxLength));
@@ -92,7 +95,7 @@ TruthResult LimitStepLength(float maxLength, Truth blended, const Float3* raw, c
     const MeasuredStep step = MeasureStep(start, *point, *raw, IsTrue(blended));
     if (step.pulledBack) *point = step.point; // at once, before travelled is touched
 
-    const float s = step.length + *travelled;
+    const float s = Add(step.length, *travelled);
     *travelled = s;
     if (!CapReached(maxLength, s)) return ToTruthResult(false);
 

@@ -3,6 +3,9 @@
 namespace burst
 {
 
+using ordered::Add;
+using ordered::Mul;
+
 namespace
 {
 
@@ -17,7 +20,7 @@ constexpr std::int32_t FewestTrimChords = 4;
 Float3 DirectedControl(Float3 start, Float3 direction, Float3 end, float bend)
 {
     const float dist = Length3(end - start);
-    return start + bend * (dist * direction);
+    return Add(start, Mul(bend, Mul(dist, direction)));
 }
 
 // The two trimmed kernels once their middle control is known; middleControl() is formed
@@ -27,7 +30,7 @@ TruthResult SampleTrimmedCurve(std::int32_t count, Float3 start, Float3 end, con
                                float minLength, float startTrim, float endTrim, MiddleControl middleControl)
 {
     const float dist = Length3(end - start);
-    const float trims = startTrim + endTrim;
+    const float trims = Add(startTrim, endTrim);
     // Written as a > b so that a NaN on either side passes.
     if (trims > dist) return ToTruthResult(false);
     if (minLength > dist - trims) return ToTruthResult(false);
@@ -61,7 +64,7 @@ TruthResult SampleTrimmedCurve(std::int32_t count, Float3 start, Float3 end, con
     const float step = (tE - tS) / static_cast<float>(count - 1);
     for (std::int32_t i = 0; i < count; ++i)
     {
-        const float t = tS + step * static_cast<float>(i);
+        const float t = Add(tS, step * static_cast<float>(i));
         WriteElement(points, i, CubicBezierAt(curve, t));
     }
     return ToTruthResult(true);
@@ -96,7 +99,7 @@ TruthResult SampleDirectedCurveTrimmed(std::int32_t count, float bend, const Flo
                               {
                                   // bend > 0, not !(bend <= 0): a NaN bend takes the straight line.
                                   if (bend > 0.0f) return DirectedControl(from, heading, to, bend);
-                                  return from + (to - from) * 0.5f; // straight: the midpoint
+                                  return Add(from, (to - from) * 0.5f); // straight: the midpoint
                               });
 }
 
@@ -127,23 +130,23 @@ TruthResult SampleTrimmedSegment(const Float3* start, const Float3* end, float s
 {
     const Float3 from = *start, to = *end;
     const Float3 d = to - from;
-    const float q = LengthSquared3(d);
+    const float q = ordered::LengthSquared3(d);
     if (ShortestSegmentSquared > q) return ToTruthResult(false); // too short (a NaN passes)
 
     // The reciprocal is a division of the rounded square root, then three products.
-    const Float3 unit = d * (1.0f / Sqrt(q));
-    const Float3 trimmedStart = from + startTrim * unit;
-    const Float3 trimmedEnd = to - endTrim * unit;
+    const Float3 unit = Mul(d, 1.0f / Sqrt(q));
+    const Float3 trimmedStart = Add(from, Mul(startTrim, unit));
+    const Float3 trimmedEnd = to - Mul(endTrim, unit);
 
     const Float3 toEnd = to - trimmedStart;
     const Float3 along = trimmedEnd - trimmedStart;
-    const Float3 a = toEnd * (1.0f / Length3(toEnd));
-    const Float3 b = along * (1.0f / Length3(along));
+    const Float3 a = Mul(toEnd, 1.0f / Length3(toEnd));
+    const Float3 b = Mul(along, 1.0f / Length3(along));
     // Reversed: overlapping trims. A zero-length direction makes the dot NaN and passes.
-    if (0.0f > Dot3(a, b)) return ToTruthResult(false);
+    if (0.0f > ordered::Dot3(a, b)) return ToTruthResult(false);
 
     WriteElement(points, 0, trimmedStart);
-    WriteElement(points, 1, along * 0.5f + trimmedStart);
+    WriteElement(points, 1, Add(along * 0.5f, trimmedStart)); // (Q - P) 0.5 + P
     WriteElement(points, 2, trimmedEnd);
     return ToTruthResult(true);
 }
