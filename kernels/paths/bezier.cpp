@@ -13,7 +13,7 @@ Float3 CubicBezierAt(const CubicControls& c, float t)
     const float uuu = Mul(u, uu);
     const float tt = Mul(t, t);
     const float ttt = Mul(t, tt);
-    // The 3 joins the squared factor first: t (uu 3), not (t uu) 3.
+    // The 3 joins uu and u first: t (uu 3) and tt (u 3), not (t uu) 3 or (tt u) 3.
     const float w0 = uuu;
     const float w1 = Mul(t, uu * 3.0f);
     const float w2 = Mul(tt, u * 3.0f);

@@ -123,6 +123,7 @@ TruthResult SampleQuadraticCurveTrimmed(std::int32_t count, const Float3* start,
 /// element i = CubicBezierAt(step i), step = 1 / (count - 1), i = 1..count - 1, on the
 /// directed curve (bend used whatever its sign). The step is a rounded reciprocal, so the
 /// last point meets end only to rounding (count 42: t is the largest float below 1).
+/// start, direction and end are read after element 0 is stored.
 void SampleDirectedCurve(std::int32_t count, float bend, const Float3* start, const Float3* direction,
                          const Float3* end, const ArrayView* points);
 
