@@ -5,4 +5,5 @@
 #include "kernels/easing/easing.h"
 #include "kernels/geometry/geometry.h"
 #include "kernels/motion/motion.h"
+#include "kernels/paths/paths.h"
 #include "kernels/rotation/rotation.h"

@@ -1,0 +1,75 @@
+// What the path tests share: the kernels' signatures as exported, Float3 helpers and the
+// restricted-range report.
+#pragma once
+
+#include "tests/test_support.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace pathtest
+{
+
+using burst::ArrayView;
+using burst::Float3;
+using burst::Truth;
+using burst::TruthResult;
+
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float Inf = std::numeric_limits<float>::infinity();
+
+using CubicBezierPointFn = void (*)(const Float3*, const Float3*, const Float3*, const Float3*, float,
+                                    Float3*);
+using QuadraticBezierPointFn = void (*)(const Float3*, const Float3*, const Float3*, float, Float3*);
+using QuadraticToCubicControlsFn = void (*)(const Float3*, const Float3*, const Float3*, Float3*, Float3*,
+                                            Float3*, Float3*);
+using QuadraticBiasLerpFn = float (*)(float, float, float, float);
+using CubicBezierLengthFn = float (*)(const Float3*, const Float3*, const Float3*, const Float3*,
+                                      std::int32_t);
+
+using SampleDirectedCurveTrimmedFn = TruthResult (*)(std::int32_t, float, const Float3*, const Float3*,
+                                                     const Float3*, const ArrayView*, float, float, float);
+using SampleQuadraticCurveTrimmedFn = TruthResult (*)(std::int32_t, const Float3*, const Float3*,
+                                                      const Float3*, const ArrayView*, float, float, float);
+using SampleDirectedCurveFn = void (*)(std::int32_t, float, const Float3*, const Float3*, const Float3*,
+                                       const ArrayView*);
+using SampleTrimmedSegmentFn = TruthResult (*)(const Float3*, const Float3*, float, float, const ArrayView*);
+
+using AppendPolylineFn = std::int32_t (*)(std::int32_t, std::int32_t, float, Truth, Truth, float,
+                                          const ArrayView*, const ArrayView*, const ArrayView*);
+using LimitStepLengthFn = TruthResult (*)(float, Truth, const Float3*, const Float3*, Float3*, float*);
+
+inline Float3 Bits3(std::uint32_t x, std::uint32_t y, std::uint32_t z)
+{
+    return {test::FromBits(x), test::FromBits(y), test::FromBits(z)};
+}
+
+// Within tolerance per component, for results the kernels give only to rounding.
+inline ::testing::AssertionResult Near3(const Float3& expected, const Float3& actual, float tolerance)
+{
+    if (std::fabs(expected.x - actual.x) <= tolerance && std::fabs(expected.y - actual.y) <= tolerance &&
+        std::fabs(expected.z - actual.z) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "expected " << standin::Float3Text(expected) << " within "
+                                         << tolerance << ", got " << standin::Float3Text(actual);
+}
+
+// What an array element holds before a kernel writes it: any write shows.
+constexpr Float3 Untouched{-7.5f, 99.0f, -0.25f};
+
+inline std::string Restricted(std::int32_t index, std::int32_t minIndex, std::int32_t maxIndex)
+{
+    return "Index " + std::to_string(index) + " is out of restricted IJobParallelFor range [" +
+           std::to_string(minIndex) + "..." + std::to_string(maxIndex) +
+           "] in ReadWriteBuffer.\n"
+           "ReadWriteBuffers are restricted to only read & write the element at the job index. You can use "
+           "double "
+           "buffering strategies to avoid race conditions due to reading & writing in parallel to the same "
+           "elements from a job.";
+}
+
+constexpr const char IndexOutOfRangeType[] = "System.IndexOutOfRangeException";
+
+} // namespace pathtest
