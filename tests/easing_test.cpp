@@ -305,15 +305,6 @@ class EasingNaNs : public test::ModuleTest
 {
 };
 
-::testing::AssertionResult SameBits3(const Float3& expected, const Float3& actual)
-{
-    if (Bits(expected.x) == Bits(actual.x) && Bits(expected.y) == Bits(actual.y) &&
-        Bits(expected.z) == Bits(actual.z))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "expected " << standin::Float3Text(expected) << ", got " << standin::Float3Text(actual);
-}
-
 TEST_F(EasingNaNs, NaNOfTheOperandWrittenFirst)
 {
     const float a = FromBits(0x7FC0000A), b = FromBits(0x7FC0000B), c = FromBits(0x7FC0000C);
@@ -328,7 +319,7 @@ TEST_F(EasingNaNs, NaNOfTheOperandWrittenFirst)
             const Float3 to{a, a, a};
             Float3 out{};
             kernel(&zero, &to, b, &out, 1);
-            EXPECT_TRUE(SameBits3({a, a, a}, out)) << name;
+            EXPECT_TRUE(test::SameBits3({a, a, a}, out)) << name;
         }
 
     // Everything in s comes from t; s (to - from) then gives s's NaN.
@@ -337,7 +328,7 @@ TEST_F(EasingNaNs, NaNOfTheOperandWrittenFirst)
         const Float3 to{c, c, c};
         Float3 out{};
         kernel(&zero, &to, a, &out, b);
-        EXPECT_TRUE(SameBits3({a, a, a}, out));
+        EXPECT_TRUE(test::SameBits3({a, a, a}, out));
     }
 
     // d = (a, b, 0); |d|^2 = (a + b) + 0 = a, and so the weight is a. from + d weight:
@@ -347,7 +338,7 @@ TEST_F(EasingNaNs, NaNOfTheOperandWrittenFirst)
         const Float3 from{a, 0, 0}, to{0, b, 0};
         Float3 out{};
         kernel(&from, &to, 0.05f, 1, &out);
-        EXPECT_TRUE(SameBits3({a, b, a}, out));
+        EXPECT_TRUE(test::SameBits3({a, b, a}, out));
     }
 }
 

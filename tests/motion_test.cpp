@@ -581,15 +581,6 @@ class MotionNaNs : public test::ModuleTest
 {
 };
 
-::testing::AssertionResult SameBits3(const Float3& expected, const Float3& actual)
-{
-    if (Bits(expected.x) == Bits(actual.x) && Bits(expected.y) == Bits(actual.y) &&
-        Bits(expected.z) == Bits(actual.z))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "expected " << standin::Float3Text(expected) << ", got " << standin::Float3Text(actual);
-}
-
 TEST_F(MotionNaNs, NaNOfTheOperandWrittenFirst)
 {
     const float a = FromBits(0x7FC0000A), b = FromBits(0x7FC0000B), c = FromBits(0x7FC0000C);
@@ -600,7 +591,7 @@ TEST_F(MotionNaNs, NaNOfTheOperandWrittenFirst)
         const Float3 position{a, 0, 0}, velocity{b, b, 0}, acceleration{c, c, c};
         Float3 out{};
         kernel(&position, &velocity, &acceleration, 1, &out);
-        EXPECT_TRUE(SameBits3({a, b, c}, out));
+        EXPECT_TRUE(test::SameBits3({a, b, c}, out));
     }
 
     // s direction + current, s = 1, clamped (a NaN passes no limit).
@@ -609,7 +600,7 @@ TEST_F(MotionNaNs, NaNOfTheOperandWrittenFirst)
         const Float3 current{b, 0, 0}, direction{a, 0, 0}, limit{9, 9, 9};
         Float3 out{};
         kernel(&current, &direction, 1, &limit, &limit, 1, 1, 1, &out);
-        EXPECT_TRUE(SameBits3({a, 0, 0}, out));
+        EXPECT_TRUE(test::SameBits3({a, 0, 0}, out));
     }
 
     // r = 2 with a NaN sensitivity: m = a, then (m + 1) base.
@@ -618,7 +609,7 @@ TEST_F(MotionNaNs, NaNOfTheOperandWrittenFirst)
         const Float3 base{b, b, b}, fallback{0, 0, 0}, reference{1, 0, 0}, current{2, 0, 0}, limit{9, 9, 9};
         Float3 out{};
         kernel(&base, &fallback, &reference, &current, 0, a, 0, &limit, &limit, &out);
-        EXPECT_TRUE(SameBits3({a, a, a}, out));
+        EXPECT_TRUE(test::SameBits3({a, a, a}, out));
     }
 
     // The distance is a (from point); the unit vector toward b is b in every component, and
@@ -630,7 +621,7 @@ TEST_F(MotionNaNs, NaNOfTheOperandWrittenFirst)
         Float3 out{};
         kernel(&origin, &axis, &point, &toward, &distance, &out);
         EXPECT_EQ(Bits(a), Bits(distance));
-        EXPECT_TRUE(SameBits3({b, b, b}, out));
+        EXPECT_TRUE(test::SameBits3({b, b, b}, out));
     }
 
     // With both bounds NaN the weight is lower's NaN; scale w gives scale's NaN first.
@@ -651,7 +642,7 @@ TEST_F(MotionNaNs, NaNOfTheOperandWrittenFirst)
         float step = 0, margin = 0;
         kernel(b, a, 1, &direction, &out, &step, &margin);
         EXPECT_EQ(Bits(b), Bits(step));
-        EXPECT_TRUE(SameBits3({a, a, a}, out));
+        EXPECT_TRUE(test::SameBits3({a, a, a}, out));
     }
 }
 

@@ -44,6 +44,16 @@ inline ::testing::AssertionResult SameFloat3(const burst::Float3& expected, cons
            << "expected " << standin::Float3Text(expected) << ", got " << standin::Float3Text(actual);
 }
 
+// Every bit the same, NaN payloads and signs included.
+inline ::testing::AssertionResult SameBits3(const burst::Float3& expected, const burst::Float3& actual)
+{
+    if (Bits(expected.x) == Bits(actual.x) && Bits(expected.y) == Bits(actual.y) &&
+        Bits(expected.z) == Bits(actual.z))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "expected " << standin::Float3Text(expected) << ", got " << standin::Float3Text(actual);
+}
+
 // Every export of the kernel called name, as function pointers into the shared module.
 // Fails the test when none has landed.
 template <typename Function> std::vector<Function> ExportsOf(const std::string& name)

@@ -59,10 +59,9 @@ void FallTime(float speed, float acceleration, float factor, float drop, float o
     if (!(0.0f > drop)) // a NaN drop goes on, and its NaN ends as 0 below
     {
         const float v = Mul(speed, factor);
-        const float numerator =
-            Abs(drop) < NegligibleDrop
-                ? v + v
-                : Add(v, Sqrt(Add(v * v, Mul(acceleration + acceleration, drop))));
+        const float numerator = Abs(drop) < NegligibleDrop
+                                    ? v + v
+                                    : Add(v, Sqrt(Add(v * v, Mul(acceleration + acceleration, drop))));
         time = numerator / acceleration;
     }
     *out = Max(Add(offset, time), 0.0f);

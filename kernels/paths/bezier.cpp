@@ -3,7 +3,6 @@
 namespace burst
 {
 
-
 Float3 CubicBezierAt(const CubicControls& c, float t)
 {
     const float u = 1.0f - t;

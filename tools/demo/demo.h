@@ -28,7 +28,7 @@ struct SectionRegistrar
 
 } // namespace demo
 
-#define BURST_DEMO_SECTION(identifier, title)                                                               \
+#define BURST_DEMO_SECTION(identifier, title)                                                                \
     static void identifier();                                                                                \
     static const demo::SectionRegistrar identifier##Registrar{title, identifier};                            \
     static void identifier()

@@ -22,7 +22,7 @@ namespace digest
 // no standard library's distributions are involved.
 class Corpus
 {
-public:
+  public:
     explicit Corpus(std::uint64_t seed) : state_(seed) {}
 
     std::uint64_t Bits();
@@ -35,27 +35,23 @@ public:
     burst::Quat Quat();
     std::uint8_t TruthByte(); // 0..3: bit 0 decides, bit 1 must not matter
 
-private:
+  private:
     std::uint64_t state_;
 };
 
 // FNV-1a over the bytes of everything added.
 class Digest
 {
-public:
+  public:
     void AddBytes(const void* data, std::size_t size);
 
-    template <typename T>
-    void Add(const T& value)
-    {
-        AddBytes(&value, sizeof value);
-    }
+    template <typename T> void Add(const T& value) { AddBytes(&value, sizeof value); }
 
     void AddText(const std::string& text) { AddBytes(text.data(), text.size()); }
 
     std::uint64_t Value() const { return value_; }
 
-private:
+  private:
     std::uint64_t value_ = 0xCBF29CE484222325ull;
 };
 
@@ -77,10 +73,10 @@ struct GeneratorRegistrar
 
 } // namespace digest
 
-#define BURST_DIGEST_GENERATOR(KernelName)                                                                 \
-    static void DigestOne##KernelName(const void* exportAddress, digest::Corpus& corpus,                   \
-                                      digest::Digest& digest);                                             \
+#define BURST_DIGEST_GENERATOR(KernelName)                                                                   \
+    static void DigestOne##KernelName(const void* exportAddress, digest::Corpus& corpus,                     \
+                                      digest::Digest& digest);                                               \
     static const digest::GeneratorRegistrar digestRegistrar##KernelName{#KernelName, DigestOne##KernelName}; \
-    static void DigestOne##KernelName([[maybe_unused]] const void* exportAddress,                          \
-                                      [[maybe_unused]] digest::Corpus& corpus,                             \
+    static void DigestOne##KernelName([[maybe_unused]] const void* exportAddress,                            \
+                                      [[maybe_unused]] digest::Corpus& corpus,                               \
                                       [[maybe_unused]] digest::Digest& digest)
