@@ -135,14 +135,14 @@ BURST_DEMO_SECTION(ShowTransform, "Transform and orientation blending")
             const Float3*, const Float3*, float, const Float3*, const Float3*, float, float, float, float,
             float, Truth, Truth, float, float*, float*, float, Float3*)>("AxisDrivenLengthStep");
         // Pushing along the axis for three steps, then pulling back; the carry keeps part going.
-        const Float3 direction{0, 0, 1}, axis{0, 1, 0};
-        Float3 offset{0, 0, 2};
+        const Float3 direction{0, 1, 0}, axis{0, 1, 0};
+        Float3 offset{0, 2, 0};
         float carry = 0, referenceLength = 2;
         for (const float push : {1.0f, 1.0f, 1.0f, -2.0f})
         {
             const Float3 motion{0, push, 0};
             Float3 out{};
-            step(&motion, &direction, 4.0f, &axis, &offset, 0.5f, 1.5f, 1.0f, 0.5f, 2.0f, 1, 1, 1.0f, &carry,
+            step(&motion, &direction, 4.0f, &axis, &offset, 0.5f, 1.5f, 1.0f, 0.5f, 1.0f, 1, 1, 1.0f, &carry,
                  &referenceLength, 0.1f, &out);
             std::printf("AxisDrivenLengthStep motion %s: offset %s carry %s reference length %s\n",
                         FloatText(push).c_str(), Text(out).c_str(), FloatText(carry).c_str(),
