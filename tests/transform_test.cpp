@@ -4,7 +4,6 @@
 #include "tests/transform_test_support.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace
 {
