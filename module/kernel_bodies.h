@@ -7,3 +7,4 @@
 #include "kernels/motion/motion.h"
 #include "kernels/paths/paths.h"
 #include "kernels/rotation/rotation.h"
+#include "kernels/transform/transform.h"
