@@ -5,5 +5,4 @@
 
 #define KERNEL(hash, name, body, needs)                                                                      \
     extern "C" constinit const auto EntryDescriptor_##hash = burst::MakeEntryDescriptor(&burst::body);
-#define PENDING_KERNEL(hash, name, needs)
 #include "module/export_table.h"

@@ -166,7 +166,6 @@ AbortHook:
     .seh_proc #hash; #hash:; .seh_endprologue; \
     leaq EntryDescriptor_##hash(%rip), %r11; jmp EntryWrapperCommon; .seh_endproc; \
     .section .drectve, "yn"; .ascii " -export:", #hash; .text
-#define PENDING_KERNEL(hash, name, needs)
 #include "module/export_table.h"
 
 #else
@@ -327,7 +326,6 @@ AbortHook:
     .text; .p2align 4; .globl #hash; .type #hash, @function; #hash:; .cfi_startproc; \
     leaq EntryDescriptor_##hash(%rip), %r11; jmp EntryWrapperCommon; .cfi_endproc; \
     .size #hash, . - #hash
-#define PENDING_KERNEL(hash, name, needs)
 #include "module/export_table.h"
 
     .section .note.GNU-stack, "", @progbits

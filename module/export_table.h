@@ -5,8 +5,7 @@
    burst.initialize runs them (the order of the rows), the digest tool's coverage and the
    tests' lookup by name.
 
-     KERNEL(hash, Name, Body, Needs)       a kernel whose body has landed; exported
-     PENDING_KERNEL(hash, Name, Needs)     initialisers only, no export yet
+     KERNEL(hash, Name, Body, Needs)
 
    Name is the kernel's name (two exports may share one); Body is the C++ function in
    namespace burst that the export's entry wrapper calls. Needs names the engine functions
@@ -16,7 +15,7 @@
      WRITE_AND_READ_CHECKS    the write check, then the read check into checkReadEntry
      VECTOR3_SLERP            the engine's 3-vector slerp into vector3SlerpEntry
 
-   Define KERNEL and PENDING_KERNEL before including this file; it undefines both.
+   Define KERNEL before including this file; it undefines it.
    Only macro rows and C comments belong here: assembly sources include it too. */
 
 /* clang-format off */
@@ -95,4 +94,3 @@ KERNEL(26b738f183433ff6f246641cdbfb8374, TransferAxisDistance, TransferAxisDista
 KERNEL(0a833071528b4df953c77147f8c69da5, StagedApproachPose, StagedApproachPose, NOTHING_MORE)
 
 #undef KERNEL
-#undef PENDING_KERNEL

@@ -45,7 +45,7 @@ template <typename Slot> void* Resolve(HostResolver resolver, const char* name, 
 } // namespace
 
 // Per kernel: burst.initialize.externals.<hash> and burst.initialize.statics.<hash>.
-#define PENDING_KERNEL(hash, name, needs)                                                                    \
+#define KERNEL(hash, name, body, needs)                                                                      \
     extern "C" BURST_EXPORTED void* ExternalsInitializer_##hash(HostResolver resolver) asm(                  \
         "burst.initialize.externals." #hash);                                                                \
     extern "C" void* ExternalsInitializer_##hash(HostResolver resolver)                                      \
@@ -55,18 +55,15 @@ template <typename Slot> void* Resolve(HostResolver resolver, const char* name, 
     }                                                                                                        \
     extern "C" BURST_EXPORTED void StaticsInitializer_##hash() asm("burst.initialize.statics." #hash);       \
     extern "C" void StaticsInitializer_##hash() {}
-#define KERNEL(hash, name, body, needs) PENDING_KERNEL(hash, name, needs)
 #include "module/export_table.h"
 
 extern "C" BURST_EXPORTED void* BurstInitialize(HostResolver resolver) asm("burst.initialize");
 extern "C" void* BurstInitialize(HostResolver resolver)
 {
     void* last = nullptr;
-#define PENDING_KERNEL(hash, name, needs) last = ExternalsInitializer_##hash(resolver);
-#define KERNEL(hash, name, body, needs) PENDING_KERNEL(hash, name, needs)
+#define KERNEL(hash, name, body, needs) last = ExternalsInitializer_##hash(resolver);
 #include "module/export_table.h"
-#define PENDING_KERNEL(hash, name, needs) StaticsInitializer_##hash();
-#define KERNEL(hash, name, body, needs) PENDING_KERNEL(hash, name, needs)
+#define KERNEL(hash, name, body, needs) StaticsInitializer_##hash();
 #include "module/export_table.h"
     return last;
 }

@@ -115,10 +115,7 @@ TEST(ExportSet, IsExactlyTheModulesNames)
     std::sort(expected.begin(), expected.end());
     std::sort(actual.begin(), actual.end());
     EXPECT_EQ(expected, actual);
-    EXPECT_EQ(std::size(KernelRows), 72u);
-    EXPECT_EQ(expected.size(), 146u + static_cast<std::size_t>(std::count_if(
-                                          std::begin(KernelRows), std::end(KernelRows),
-                                          [](const standin::KernelRow& row) { return row.landed; })));
+    EXPECT_EQ(actual.size(), 218u) << "72 kernels, 144 initialisers, burst.initialize, burst.setup_extra";
 #if defined(_WIN32)
     EXPECT_TRUE(facts.isPortableExecutable);
     EXPECT_EQ(facts.entryPoint, 0u) << "the DLL must have no entry point";

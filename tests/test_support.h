@@ -55,7 +55,7 @@ inline ::testing::AssertionResult SameBits3(const burst::Float3& expected, const
 }
 
 // Every export of the kernel called name, as function pointers into the shared module.
-// Fails the test when none has landed.
+// Fails the test when there is none.
 template <typename Function> std::vector<Function> ExportsOf(const std::string& name)
 {
     std::vector<Function> exports;

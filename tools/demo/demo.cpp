@@ -34,10 +34,11 @@ int main()
         std::printf(
             "burst.initialize resolved %zu engine names; burst.setup_extra installed the chain accessor\n",
             log.resolvedNames.size());
-        const auto landed = std::count_if(std::begin(standin::KernelRows), std::end(standin::KernelRows),
-                                          [](const standin::KernelRow& row) { return row.landed; });
-        std::printf("%zu kernel exports of %zu\n\n", static_cast<std::size_t>(landed),
-                    std::size(standin::KernelRows));
+        const auto found =
+            std::count_if(std::begin(standin::KernelRows), std::end(standin::KernelRows),
+                          [&](const standin::KernelRow& row) { return module.Find(row.hash); });
+        std::printf("%zu of %zu kernel exports found by their hash names\n\n",
+                    static_cast<std::size_t>(found), std::size(standin::KernelRows));
         std::vector<demo::Section> sections = demo::Sections();
         std::sort(sections.begin(), sections.end(),
                   [](const demo::Section& a, const demo::Section& b) { return a.title < b.title; });

@@ -141,7 +141,6 @@ int main()
         int missing = 0;
         for (const standin::KernelRow& row : standin::KernelRows)
         {
-            if (!row.landed) continue;
             const auto generator = digest::Generators().find(row.name);
             if (generator == digest::Generators().end())
             {

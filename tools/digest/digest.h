@@ -4,7 +4,7 @@
 // same code, so their digests must be identical.
 //
 // A kernel family adds the generator for each of its kernels with BURST_DIGEST_GENERATOR
-// in its own file; the tool refuses to run while a landed export has none.
+// in its own file; the tool refuses to run while an export has none.
 #pragma once
 
 #include "core/values.h"

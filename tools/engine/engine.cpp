@@ -123,8 +123,8 @@ void Vector3Slerp(const burst::Float3* a, const burst::Float3* b, float t, burst
         return;
     }
     const float sine = SinF(angle);
-    const float weightA = SinF((1.0f - t) * angle) / sine;
-    const float weightB = SinF(t * angle) / sine;
+    const float weightA = SinF(Mul(1.0f - t, angle)) / sine;
+    const float weightB = SinF(Mul(t, angle)) / sine;
     *result = *a * weightA + *b * weightB;
 }
 

@@ -78,7 +78,7 @@ const ModuleFile& SharedModule();
 template <typename Function> Function KernelNamed(const std::string& name)
 {
     const std::vector<std::string> hashes = HashesOf(name);
-    if (hashes.empty()) throw std::runtime_error("no landed kernel is called " + name);
+    if (hashes.empty()) throw std::runtime_error("no kernel is called " + name);
     return SharedModule().Get<Function>(hashes.front().c_str());
 }
 

@@ -10,7 +10,7 @@ std::vector<std::string> ExpectedExportNames()
     {
         names.push_back(std::string("burst.initialize.externals.") + row.hash);
         names.push_back(std::string("burst.initialize.statics.") + row.hash);
-        if (row.landed) names.emplace_back(row.hash);
+        names.emplace_back(row.hash);
     }
     return names;
 }
@@ -19,7 +19,7 @@ std::vector<std::string> HashesOf(const std::string& name)
 {
     std::vector<std::string> hashes;
     for (const KernelRow& row : KernelRows)
-        if (row.landed && name == row.name) hashes.emplace_back(row.hash);
+        if (name == row.name) hashes.emplace_back(row.hash);
     return hashes;
 }
 

@@ -11,20 +11,18 @@ struct KernelRow
 {
     const char* hash;
     const char* name;
-    bool landed; // exported by this build of the module
 };
 
 inline constexpr KernelRow KernelRows[] = {
-#define KERNEL(hash, name, body, needs) {#hash, #name, true},
-#define PENDING_KERNEL(hash, name, needs) {#hash, #name, false},
+#define KERNEL(hash, name, body, needs) {#hash, #name},
 #include "module/export_table.h"
 };
 
-// Every name the module exports: the landed kernels, both initialisers of every kernel,
+// Every name the module exports: the kernels, both initialisers of every kernel,
 // burst.initialize and burst.setup_extra.
 std::vector<std::string> ExpectedExportNames();
 
-// The hashes of the landed exports named name (a name may have two exports).
+// The hashes of the exports named name (a name may have two exports).
 std::vector<std::string> HashesOf(const std::string& name);
 
 } // namespace standin
