@@ -4,6 +4,7 @@
 
 #include "tools/digest/digest.h"
 
+#include "core/arithmetic.h"
 #include "tools/engine/engine.h"
 
 #include <bit>
@@ -95,6 +96,23 @@ burst::Quat Corpus::Quat()
     const float y = Float();
     const float z = Float();
     return {x, y, z, Float()};
+}
+
+burst::Quat Corpus::Rotation()
+{
+    burst::Quat q = Quat();
+    if (Int(0, 1) == 0)
+    {
+        const double x = q.x, y = q.y, z = q.z, w = q.w;
+        const double s = ((x * x + y * y) + z * z) + w * w;
+        if (s > 1e-30 && s < 1e300)
+        {
+            const double root = burst::Sqrt(s);
+            q = {static_cast<float>(x / root), static_cast<float>(y / root), static_cast<float>(z / root),
+                 static_cast<float>(w / root)};
+        }
+    }
+    return q;
 }
 
 std::uint8_t Corpus::TruthByte()

@@ -33,6 +33,9 @@ class Corpus
     float Float();
     burst::Float3 Float3();
     burst::Quat Quat();
+    // Rotations are unit quaternions in practice: half the draws are normalised (in double,
+    // as an input only), the rest stay arbitrary.
+    burst::Quat Rotation();
     std::uint8_t TruthByte(); // 0..3: bit 0 decides, bit 1 must not matter
 
   private:

@@ -4,32 +4,6 @@ using burst::Float3;
 using burst::Quat;
 using burst::Truth;
 
-namespace
-{
-
-// Rotations are unit quaternions in practice; half the draws are normalised (in double, as
-// a test input only), the rest stay arbitrary bit patterns.
-Quat DrawRotation(digest::Corpus& corpus)
-{
-    Quat q = corpus.Quat();
-    if (corpus.Int(0, 1) == 0)
-    {
-        const double x = q.x, y = q.y, z = q.z, w = q.w;
-        const double s = x * x + y * y + z * z + w * w;
-        if (s > 1e-30 && s < 1e300)
-        {
-            double root = s; // Newton steps: no libm in the digest's inputs either
-            for (int i = 0; i < 60; ++i)
-                root = 0.5 * (root + s / root);
-            q = {static_cast<float>(x / root), static_cast<float>(y / root), static_cast<float>(z / root),
-                 static_cast<float>(w / root)};
-        }
-    }
-    return q;
-}
-
-} // namespace
-
 BURST_DIGEST_GENERATOR(LookRotationOrthoUp)
 {
     const auto kernel = reinterpret_cast<void (*)(const Float3*, const Float3*, Quat*)>(exportAddress);
@@ -53,8 +27,8 @@ BURST_DIGEST_GENERATOR(LookRotationOnPlane)
 BURST_DIGEST_GENERATOR(QuatAngleDegrees)
 {
     const auto kernel = reinterpret_cast<void (*)(const Quat*, const Quat*, float*)>(exportAddress);
-    const Quat a = DrawRotation(corpus);
-    Quat b = DrawRotation(corpus);
+    const Quat a = corpus.Rotation();
+    Quat b = corpus.Rotation();
     // Now and then two nearly equal rotations, around the 0.999999 cut-off.
     if (corpus.Int(0, 7) == 0) b = {a.x + b.x * 1e-3f, a.y, a.z, a.w};
     float angle = 0.0f;
@@ -67,10 +41,10 @@ BURST_DIGEST_GENERATOR(OffsetAndRelativeRotation)
     const auto kernel = reinterpret_cast<void (*)(const Float3*, const Quat*, const Float3*, const Quat*,
                                                   const Quat*, Float3*, Quat*)>(exportAddress);
     const Float3 position = corpus.Float3();
-    Quat rotation = DrawRotation(corpus);
+    Quat rotation = corpus.Rotation();
     const Float3 offset = corpus.Float3();
-    const Quat from = DrawRotation(corpus);
-    const Quat to = DrawRotation(corpus);
+    const Quat from = corpus.Rotation();
+    const Quat to = corpus.Rotation();
     Float3 outPosition{};
     Quat outRotation{};
     if (corpus.Int(0, 7) == 0)
@@ -93,8 +67,8 @@ BURST_DIGEST_GENERATOR(ReanchoredPosition3)
         reinterpret_cast<void (*)(const Float3*, const Quat*, const Quat*, const Float3*, Truth,
                                   const Float3*, const Float3*, const Float3*, Float3*)>(exportAddress);
     const Float3 position = corpus.Float3();
-    const Quat rotation = DrawRotation(corpus);
-    const Quat otherRotation = DrawRotation(corpus);
+    const Quat rotation = corpus.Rotation();
+    const Quat otherRotation = corpus.Rotation();
     const Float3 scale = corpus.Float3();
     const Truth rotateScaledOffset = corpus.TruthByte();
     const Float3 offset = corpus.Float3();

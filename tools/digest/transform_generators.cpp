@@ -25,27 +25,6 @@ struct PoseRecord
 };
 static_assert(sizeof(PoseRecord) == 28);
 
-// Rotations are unit quaternions in practice; half the draws are normalised (in double, as a
-// test input only), the rest stay arbitrary bit patterns.
-Quat DrawRotation(digest::Corpus& corpus)
-{
-    Quat q = corpus.Quat();
-    if (corpus.Int(0, 1) == 0)
-    {
-        const double x = q.x, y = q.y, z = q.z, w = q.w;
-        const double s = x * x + y * y + z * z + w * w;
-        if (s > 1e-30 && s < 1e300)
-        {
-            double root = s; // Newton steps: no libm in the digest's inputs either
-            for (int i = 0; i < 60; ++i)
-                root = 0.5 * (root + s / root);
-            q = {static_cast<float>(x / root), static_cast<float>(y / root), static_cast<float>(z / root),
-                 static_cast<float>(w / root)};
-        }
-    }
-    return q;
-}
-
 // Now and then a rotation within the 0.9995 linear-blend band of another, so that both
 // interpolation branches and the shorter-arc flip are reached.
 Quat DrawNearRotation(digest::Corpus& corpus, const Quat& q)
@@ -57,14 +36,14 @@ Quat DrawNearRotation(digest::Corpus& corpus, const Quat& q)
     case 1:
         return {-q.x, -q.y, -q.z, -q.w};
     default:
-        return DrawRotation(corpus);
+        return corpus.Rotation();
     }
 }
 
 PoseRecord DrawPose(digest::Corpus& corpus)
 {
     const Float3 position = corpus.Float3();
-    return {position, DrawRotation(corpus)};
+    return {position, corpus.Rotation()};
 }
 
 // A weight or rate: usually within [0, 1], sometimes anything the corpus holds.
@@ -142,7 +121,7 @@ BURST_DIGEST_GENERATOR(StagedApproachPose)
     const auto kernel = reinterpret_cast<void (*)(const Float3*, const Quat*, const Float3*, const Quat*,
                                                   float, float, float, Float3*, Quat*)>(exportAddress);
     const Float3 fromPosition = corpus.Float3();
-    Quat fromRotation = DrawRotation(corpus);
+    Quat fromRotation = corpus.Rotation();
     const Float3 toPosition = corpus.Float3();
     const Quat toRotation = DrawNearRotation(corpus, fromRotation);
     const float level = DrawFraction(corpus) * 0.05f; // the three stages end at 3/90
@@ -171,7 +150,7 @@ BURST_DIGEST_GENERATOR(StagedApproachNearerRotation)
     const auto kernel =
         reinterpret_cast<void (*)(const Quat*, const Quat*, const Quat*, float, float, float, float, Quat*)>(
             exportAddress);
-    const Quat reference = DrawRotation(corpus);
+    const Quat reference = corpus.Rotation();
     const Quat first = DrawNearRotation(corpus, reference);
     const Quat second = DrawNearRotation(corpus, reference);
     const float level = DrawFraction(corpus);
