@@ -141,6 +141,10 @@ inline Float3 Mul(float s, Float3 v)
 {
     return {Mul(s, v.x), Mul(s, v.y), Mul(s, v.z)};
 }
+inline Quat Mul(Quat q, float s)
+{
+    return {Mul(q.x, s), Mul(q.y, s), Mul(q.z, s), Mul(q.w, s)};
+}
 
 inline Float3 operator+(Float3 a, Float3 b)
 {

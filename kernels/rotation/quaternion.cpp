@@ -14,11 +14,6 @@ namespace
 constexpr float SameRotationCosine = 0.999999f; // 0x3F7FFFEF
 static_assert(std::bit_cast<std::uint32_t>(SameRotationCosine) == 0x3F7FFFEFu);
 
-inline Quat Scaled(Quat q, float s)
-{
-    return {Mul(q.x, s), Mul(q.y, s), Mul(q.z, s), Mul(q.w, s)};
-}
-
 } // namespace
 
 Quat QuatFromBasis(Float3 r, Float3 u, Float3 f)
@@ -43,7 +38,7 @@ Quat QuatFromBasis(Float3 r, Float3 u, Float3 f)
         else
             q = {Add(f.x, r.z), Add(u.z, f.y), d - t, r.y - u.x};
     }
-    return Scaled(q, 1.0f / Sqrt(Dot4(q, q)));
+    return Mul(q, 1.0f / Sqrt(Dot4(q, q)));
 }
 
 Float3 QuatRotate(Quat q, Float3 v)
@@ -69,7 +64,7 @@ Quat QuatMul(Quat p, Quat q)
 Quat QuatInverse(Quat q)
 {
     // Scaled by the reciprocal of the squared norm, then the vector part negated.
-    const Quat s = Scaled(q, 1.0f / Dot4(q, q));
+    const Quat s = Mul(q, 1.0f / Dot4(q, q));
     return {-s.x, -s.y, -s.z, s.w};
 }
 

@@ -23,11 +23,6 @@ inline Quat Negated(Quat q)
     return {-q.x, -q.y, -q.z, -q.w};
 }
 
-inline Quat Scaled(Quat q, float s)
-{
-    return {Mul(q.x, s), Mul(q.y, s), Mul(q.z, s), Mul(q.w, s)};
-}
-
 } // namespace
 
 float Lerp(float a, float b, float t)
@@ -50,7 +45,7 @@ Quat QuatNlerp(Quat q1, Quat q2, float t)
     // The sign bit, not a comparison: -0 flips, and so does a NaN that carries the bit.
     if (SignBitSet(Dot4(q1, q2))) q2 = Negated(q2);
     const Quat r = Lerp(q1, q2, t);
-    return Scaled(r, 1.0f / Sqrt(Dot4(r, r))); // no guard: a zero r gives NaN
+    return Mul(r, 1.0f / Sqrt(Dot4(r, r))); // no guard: a zero r gives NaN
 }
 
 Quat QuatSlerp(Quat q1, Quat q2, float t)
