@@ -61,6 +61,19 @@ class Digest
 // Calls run, and when the kernel leaves through the engine's abort, digests the report.
 void Guarded(Digest& digest, const std::function<void()>& run);
 
+// The common shape kernel(const Float3* a, const Float3* b, Out* out): two vectors from the
+// corpus in, the written out digested.
+template <typename Out> void DigestTwoVectorsIn(const void* exportAddress, Corpus& corpus, Digest& digest)
+{
+    const auto kernel =
+        reinterpret_cast<void (*)(const burst::Float3*, const burst::Float3*, Out*)>(exportAddress);
+    const burst::Float3 a = corpus.Float3();
+    const burst::Float3 b = corpus.Float3();
+    Out out{};
+    kernel(&a, &b, &out);
+    digest.Add(out);
+}
+
 // One call of a kernel export with inputs drawn from corpus; exportAddress is the export.
 using Generator = std::function<void(const void* exportAddress, Corpus& corpus, Digest& digest)>;
 

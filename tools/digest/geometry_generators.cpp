@@ -148,12 +148,7 @@ BURST_DIGEST_GENERATOR(ProjectOnPlane3)
 
 BURST_DIGEST_GENERATOR(MultiplyComponents3)
 {
-    const auto kernel = reinterpret_cast<void (*)(const Float3*, const Float3*, Float3*)>(exportAddress);
-    const Float3 a = corpus.Float3();
-    const Float3 b = corpus.Float3();
-    Float3 out{};
-    kernel(&a, &b, &out);
-    digest.Add(out);
+    digest::DigestTwoVectorsIn<Float3>(exportAddress, corpus, digest);
 }
 
 BURST_DIGEST_GENERATOR(SubtractScaled3)
@@ -170,12 +165,7 @@ BURST_DIGEST_GENERATOR(SubtractScaled3)
 
 BURST_DIGEST_GENERATOR(PerpendicularToward3)
 {
-    const auto kernel = reinterpret_cast<void (*)(const Float3*, const Float3*, Float3*)>(exportAddress);
-    const Float3 a = corpus.Float3();
-    const Float3 b = corpus.Float3();
-    Float3 out{};
-    kernel(&a, &b, &out);
-    digest.Add(out);
+    digest::DigestTwoVectorsIn<Float3>(exportAddress, corpus, digest);
 }
 
 BURST_DIGEST_GENERATOR(AnyPerpendicular3)

@@ -6,22 +6,12 @@ using burst::Truth;
 
 BURST_DIGEST_GENERATOR(LookRotationOrthoUp)
 {
-    const auto kernel = reinterpret_cast<void (*)(const Float3*, const Float3*, Quat*)>(exportAddress);
-    const Float3 forward = corpus.Float3();
-    const Float3 up = corpus.Float3();
-    Quat out{};
-    kernel(&forward, &up, &out);
-    digest.Add(out);
+    digest::DigestTwoVectorsIn<Quat>(exportAddress, corpus, digest);
 }
 
 BURST_DIGEST_GENERATOR(LookRotationOnPlane)
 {
-    const auto kernel = reinterpret_cast<void (*)(const Float3*, const Float3*, Quat*)>(exportAddress);
-    const Float3 forward = corpus.Float3();
-    const Float3 up = corpus.Float3();
-    Quat out{};
-    kernel(&forward, &up, &out);
-    digest.Add(out);
+    digest::DigestTwoVectorsIn<Quat>(exportAddress, corpus, digest);
 }
 
 BURST_DIGEST_GENERATOR(QuatAngleDegrees)
