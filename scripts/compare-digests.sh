@@ -1,14 +1,46 @@
 #!/usr/bin/env bash
-# Runs the digest tool on both artifacts, the Linux module natively and the DLL under
-# Wine, and fails unless every kernel's digest is identical.
+# Runs the digest tool on every artifact built (the Linux module natively, the DLL under
+# Wine) and fails unless each one's digests equal the golden digests committed in
+# tools/digest/golden_digests.txt. A fault that both artifacts share changes the digests
+# and fails here too, not only a difference between them.
+#
+#   scripts/compare-digests.sh               compare
+#   scripts/compare-digests.sh --regenerate  rewrite the golden file from the Linux module,
+#                                            after checking that the DLL agrees with it;
+#                                            only for a deliberate change of results
 set -euo pipefail
 cd "$(dirname "$0")/.."
+golden=tools/digest/golden_digests.txt
 out=build/digests
 mkdir -p "$out"
-build/linux/bin/burst_digest > "$out/linux.txt"
-scripts/wine-run.sh build/windows/bin/burst_digest.exe | tr -d '\r' > "$out/windows.txt"
-if ! diff -u "$out/linux.txt" "$out/windows.txt"; then
-  echo "compare-digests: the two artifacts compute different bits" >&2
-  exit 1
+
+run_linux() { build/linux/bin/burst_digest; }
+run_windows() { scripts/wine-run.sh build/windows/bin/burst_digest.exe | tr -d '\r'; }
+
+if [ "${1:-}" = "--regenerate" ]; then
+  run_linux > "$out/linux.txt"
+  run_windows > "$out/windows.txt"
+  if ! diff -u "$out/linux.txt" "$out/windows.txt"; then
+    echo "compare-digests: the two artifacts compute different bits; golden file left alone" >&2
+    exit 1
+  fi
+  {
+    echo "# Golden digests: one per kernel export, <hash> <name> <digest>, as burst_digest prints them."
+    echo "# Regenerate only for a deliberate change of results: scripts/compare-digests.sh --regenerate"
+    cat "$out/linux.txt"
+  } > "$golden"
+  echo "compare-digests: wrote $golden ($(wc -l < "$out/linux.txt") kernel exports)"
+  exit 0
 fi
-echo "compare-digests: $(wc -l < "$out/linux.txt") kernel exports, identical digests on both artifacts"
+
+grep -v '^#' "$golden" > "$out/golden.txt"
+failed=0
+for artifact in linux windows; do
+  "run_$artifact" > "$out/$artifact.txt"
+  if ! diff -u "$out/golden.txt" "$out/$artifact.txt"; then
+    echo "compare-digests: the $artifact artifact's digests differ from $golden" >&2
+    failed=1
+  fi
+done
+[ "$failed" -eq 0 ] || exit 1
+echo "compare-digests: $(wc -l < "$out/golden.txt") kernel exports, both artifacts equal the golden digests"
