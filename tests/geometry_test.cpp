@@ -581,6 +581,9 @@ TEST_F(VectorConstructions, RescaledHalfExtent3)
         // 2^-19 (1.9e-6) is above it: S = 8 (1 + 2^-19), halved 4 + 2^-17.
         {"above the fixed tolerance", {1, 1, 1}, {1 + 0x1p-19f, 1, 1}, {8, 1, 1}, 0, 4 + 0x1p-17f},
         {"NaN size component dropped", {1, 1, 1}, {1, 1, 1}, {NaN, 4, 2}, 0, 2},
+        // Each axis takes its ratio as b over a: inverted, y would give 4 / 3 and z 0.75.
+        {"y grows threefold", {1, 1, 1}, {1, 3, 1}, {2, 4, 1}, 0, 6},
+        {"z grows fourfold", {1, 1, 2}, {1, 1, 8}, {1, 1, 3}, 0, 6},
     };
     for (const auto& c : cases)
         EXPECT_TRUE(SameFloat(c.expected, kernel(&c.a, &c.b, &c.size, c.base))) << c.label;

@@ -240,6 +240,9 @@ TEST_F(AnimateJobs, WeightedJobBlendsByMode)
     }
 }
 
+// Both arrays' version words mismatch for reads and writes, so every access test that is made
+// calls the engine: the counts show that each bounds test comes before its access test, and
+// that the curve is read before the output element is tested.
 TEST_F(AnimateJobs, EmptyOrNarrowedArraysLeaveThroughTheAbortPath)
 {
     const std::string restricted =
@@ -256,20 +259,28 @@ TEST_F(AnimateJobs, EmptyOrNarrowedArraysLeaveThroughTheAbortPath)
         std::uint8_t progress;
         bool narrowOutput, narrowCurve;
         std::string message;
+        int readChecks;
     };
     const Case cases[] = {
-        {"empty output", {0, 1}, 0, 100, false, false, OutOfRange(0, 0)},
-        {"output narrowed away from 0", {0, 1}, 2, 100, true, false, restricted},
-        {"empty curve below 1 reads index 0", {}, 1, 100, false, false, OutOfRange(0, 0)},
-        {"empty curve at 1 reads index -1", {}, 1, 255, false, false, OutOfRange(-1, 0)},
-        {"curve narrowed away from a needed sample", {0, 1}, 1, 100, false, true, restricted},
+        {"empty output", {0, 1}, 0, 100, false, false, OutOfRange(0, 0), 2},
+        {"output narrowed away from 0", {0, 1}, 2, 100, true, false, restricted, 2},
+        // Index 0 is not below length 0: the plain report, narrowed or not.
+        {"empty output narrowed to [1, 1]", {0, 1}, 0, 100, true, false, OutOfRange(0, 0), 2},
+        {"empty curve below 1 reads index 0", {}, 1, 100, false, false, OutOfRange(0, 0), 0},
+        {"empty curve at 1 reads index -1", {}, 1, 255, false, false, OutOfRange(-1, 0), 0},
+        // The output's test would fail at index 0; the curve's read at -1 comes first.
+        {"empty curve and empty output", {}, 0, 255, false, false, OutOfRange(-1, 0), 0},
+        {"curve narrowed away from a needed sample", {0, 1}, 1, 100, false, true, restricted, 0},
     };
     for (const Case& c : cases)
     {
+        standin::ResetLog();
         Fixture<float> f(c.curve, c.outputLength);
         f.record.progress = c.progress;
         if (c.narrowOutput) f.output.Narrow(1, 1);
         if (c.narrowCurve) f.samples.Narrow(1, 1);
+        f.samples.SetVersionWord(11);
+        f.output.SetVersionWord(11);
         const float before = c.outputLength > 0 ? f.output[0] : 0;
         EXPECT_TRUE(test::AbortsWith([&] { job(f.Record(), nullptr, nullptr, nullptr, 0); }, IndexOutOfRange,
                                      c.message))
@@ -279,8 +290,8 @@ TEST_F(AnimateJobs, EmptyOrNarrowedArraysLeaveThroughTheAbortPath)
             EXPECT_EQ(Bits(f.output[0]), Bits(before)) << c.label << ": nothing written";
         }
         EXPECT_TRUE(f.output.GuardsIntact()) << c.label;
-        EXPECT_EQ(standin::Log().writeChecks + standin::Log().readChecks, 0) << c.label;
-        standin::ResetLog();
+        EXPECT_EQ(standin::Log().readChecks, c.readChecks) << c.label;
+        EXPECT_EQ(standin::Log().writeChecks, 0) << c.label;
     }
 }
 

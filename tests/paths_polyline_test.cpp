@@ -242,6 +242,8 @@ TEST_F(AppendPolyline, BlendedPointsArePulledBackUnderTheLimit)
         }
 }
 
+// Every array's version word mismatches for reads and writes, so each access test that is
+// made calls the engine: the counts show that no access test precedes its bounds test.
 TEST_F(AppendPolyline, OutOfRangeAccessesAbortWithEarlierPointsWritten)
 {
     struct Range
@@ -253,45 +255,70 @@ TEST_F(AppendPolyline, OutOfRangeAccessesAbortWithEarlierPointsWritten)
         const char* label;
         Call call;
         std::int32_t sourceLength;
-        std::optional<Range> pointsRange, blendRange;
+        std::optional<Range> sourceRange, pointsRange, blendRange;
         std::string message;
         std::int32_t writtenFrom, writtenTo; // [from, to) written before the failure
+        int reads, writes;
     } cases[] = {
-        {"negative first", {-1, 2, 10, False, False, 1}, 5, {}, {}, OutOfRange(-1, 5), 0, 0},
+        {"negative first", {-1, 2, 10, False, False, 1}, 5, {}, {}, {}, OutOfRange(-1, 5), 0, 0, 1, 0},
         {"points narrowed to [0, 2]",
          {0, 5, 10, False, False, 1},
          5,
+         {},
          Range{0, 2},
          {},
          Restricted(3, 0, 2),
          0,
+         3,
+         4,
          3},
         {"previous point outside [2, 4]",
          {2, 2, 10, False, True, 1},
          5,
+         {},
          Range{2, 4},
          {},
          Restricted(1, 2, 4),
          0,
+         0,
+         1,
          0},
-        {"source runs out", {0, 4, 10, False, False, 1}, 2, {}, {}, OutOfRange(2, 2), 0, 2},
+        {"source narrowed to [1, 1]",
+         {0, 2, 10, False, False, 1},
+         5,
+         Range{1, 1},
+         {},
+         {},
+         Restricted(0, 1, 1),
+         0,
+         0,
+         0,
+         0},
+        {"source runs out", {0, 4, 10, False, False, 1}, 2, {}, {}, {}, OutOfRange(2, 2), 0, 2, 2, 2},
         {"blend source narrowed to [0, 0]",
          {1, 3, 1000, True, True, 1},
          5,
          {},
+         {},
          Range{0, 0},
          Restricted(1, 0, 0),
          1,
-         2},
+         2,
+         4,
+         1},
     };
     for (const auto kernel : test::ExportsOf<AppendPolylineFn>("AppendPolyline"))
         for (const auto& c : cases)
         {
+            standin::ResetLog();
             Points source(c.sourceLength, Float3{1, 1, 1});
             Points blend(5, Float3{1, 1, 1});
             Points points(5, Untouched);
+            if (c.sourceRange) source.Narrow(c.sourceRange->minIndex, c.sourceRange->maxIndex);
             if (c.pointsRange) points.Narrow(c.pointsRange->minIndex, c.pointsRange->maxIndex);
             if (c.blendRange) blend.Narrow(c.blendRange->minIndex, c.blendRange->maxIndex);
+            for (Points* array : {&source, &blend, &points})
+                array->SetVersionWord(11);
             EXPECT_TRUE(AbortsWith([&] { Append(kernel, c.call, source, blend, points); },
                                    IndexOutOfRangeType, c.message))
                 << c.label;
@@ -301,6 +328,8 @@ TEST_F(AppendPolyline, OutOfRangeAccessesAbortWithEarlierPointsWritten)
                 EXPECT_EQ(SameFloat3(Untouched, points[j]), !written) << c.label << ", element " << j;
             }
             EXPECT_TRUE(points.GuardsIntact()) << c.label;
+            EXPECT_EQ(standin::Log().readChecks, c.reads) << c.label;
+            EXPECT_EQ(standin::Log().writeChecks, c.writes) << c.label;
         }
 }
 
