@@ -9,35 +9,24 @@ namespace burst
 namespace
 {
 
-// The engine updates the version word concurrently; a relaxed atomic load is the plain
-// 32-bit load the test needs, without a data race in the language's sense.
-std::uint32_t LoadVersionWord(const SafetyHandle& safety)
+// Hands the engine a copy of the handle, in this frame: the engine may not keep or change the
+// view's own.
+void CallEngineCheck(const SafetyHandle& safety, SafetyCheckFunction engineCheck)
 {
-    return __atomic_load_n(safety.versionNode, __ATOMIC_RELAXED);
-}
-
-void AccessCheck(const ArrayView* view, std::uint32_t mask, SafetyCheckFunction engineCheck)
-{
-    if (view->safety.version == (LoadVersionWord(view->safety) & mask)) return;
-    SafetyHandle copy = view->safety;
+    SafetyHandle copy = safety;
     engineCheck(&copy);
 }
 
 } // namespace
 
-void BoundsCheck(const ArrayView* view, std::int32_t index)
+void CallEngineReadCheck(const SafetyHandle& safety)
 {
-    if (index < view->minIndex || index > view->maxIndex) ReportIndexOutOfRange(view, index);
+    CallEngineCheck(safety, hostEntries.checkReadEntry);
 }
 
-void ReadCheck(const ArrayView* view)
+void CallEngineWriteCheck(const SafetyHandle& safety)
 {
-    AccessCheck(view, ReadVersionMask, hostEntries.checkReadEntry);
-}
-
-void WriteCheck(const ArrayView* view)
-{
-    AccessCheck(view, WriteVersionMask, hostEntries.checkWriteEntry);
+    CallEngineCheck(safety, hostEntries.checkWriteEntry);
 }
 
 ArrayView WholeRangeView(const ArrayView* view)

@@ -53,13 +53,59 @@ inline std::int32_t LastIndex(std::int32_t length)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(length) - 1u);
 }
 
-// Index outside [minIndex, maxIndex]: reports and never returns.
-void BoundsCheck(const ArrayView* view, std::int32_t index);
+// The failure paths, out of line: an index outside the range reports and never returns;
+// a version mismatch hands a copy of the safety handle to the engine's check, which returns
+// when the access may go ahead.
+[[noreturn, gnu::cold]] void ReportIndexOutOfRange(const ArrayView* view, std::int32_t index);
+[[gnu::cold]] void CallEngineReadCheck(const SafetyHandle& safety);
+[[gnu::cold]] void CallEngineWriteCheck(const SafetyHandle& safety);
 
-// Version mismatch: hands a copy of the safety handle to the engine's check, which
-// returns when the access may go ahead.
-void ReadCheck(const ArrayView* view);
-void WriteCheck(const ArrayView* view);
+// The engine updates the version word concurrently; a relaxed atomic load is the plain 32-bit
+// load the test needs, without a data race in the language's sense.
+inline std::uint32_t VersionWord(const SafetyHandle& safety)
+{
+    return __atomic_load_n(safety.versionNode, __ATOMIC_RELAXED);
+}
+
+// Whether the handle lets a read or a write through without asking the engine, given the
+// version word as read.
+inline bool ReadAllowed(const SafetyHandle& safety, std::uint32_t word)
+{
+    return safety.version == (word & ReadVersionMask);
+}
+inline bool WriteAllowed(const SafetyHandle& safety, std::uint32_t word)
+{
+    return safety.version == (word & WriteVersionMask);
+}
+
+// Index outside [minIndex, maxIndex]: reports and never returns.
+inline void BoundsCheck(const ArrayView* view, std::int32_t index)
+{
+    if (index < view->minIndex || index > view->maxIndex) [[unlikely]]
+        ReportIndexOutOfRange(view, index);
+}
+
+// Version mismatch: the engine's check decides, and the access goes ahead when it returns.
+inline void ReadCheck(const ArrayView* view)
+{
+    if (!ReadAllowed(view->safety, VersionWord(view->safety))) [[unlikely]]
+        CallEngineReadCheck(view->safety);
+}
+inline void WriteCheck(const ArrayView* view)
+{
+    if (!WriteAllowed(view->safety, VersionWord(view->safety))) [[unlikely]]
+        CallEngineWriteCheck(view->safety);
+}
+
+// True when every index of [first, last] lies in the view's range (an empty range, last <
+// first, is trivially inside). A loop over known indices that passes this test, and whose
+// access test passes once, would make every per-element test pass without a call: it may
+// store without them. Otherwise it takes the per-element path, which fails or calls the
+// engine at exactly the element where the tests would.
+inline bool RangeAllowed(const ArrayView* view, std::int32_t first, std::int32_t last)
+{
+    return last < first || (first >= view->minIndex && last <= view->maxIndex);
+}
 
 // A copy whose range is the whole array: minIndex 0, maxIndex length - 1, zero fillers.
 ArrayView WholeRangeView(const ArrayView* view);

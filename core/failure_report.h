@@ -16,7 +16,7 @@ struct ArrayView;
 // "Index <i> is out of range of '<length>' Length." for an index past the end, a negative
 // index in a whole-range view, or any index into an empty array; the restricted-range
 // report for an index below length that lies outside a narrowed [minIndex, maxIndex].
-[[noreturn]] void ReportIndexOutOfRange(const ArrayView* view, std::int32_t index);
+[[noreturn, gnu::cold]] void ReportIndexOutOfRange(const ArrayView* view, std::int32_t index);
 
 // Appends source to the NUL-terminated text in destination, stopping at capacity (the
 // terminating NUL always fits). A null destination or source is refused through the
