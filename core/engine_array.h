@@ -6,6 +6,8 @@
 // therefore leaves (through the abort path) before any access test of that element.
 #pragma once
 
+#include "core/fast_paths.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -97,14 +99,23 @@ inline void WriteCheck(const ArrayView* view)
         CallEngineWriteCheck(view->safety);
 }
 
-// True when every index of [first, last] lies in the view's range (an empty range, last <
-// first, is trivially inside). A loop over known indices that passes this test, and whose
-// access test passes once, would make every per-element test pass without a call: it may
-// store without them. Otherwise it takes the per-element path, which fails or calls the
-// engine at exactly the element where the tests would.
-inline bool RangeAllowed(const ArrayView* view, std::int32_t first, std::int32_t last)
+// Whether a loop may store elements first..last of view (or load them) without testing each
+// one: every index lies in the view's range and the version word lets the access through, so
+// each per-element test would pass without calling the engine. An empty range, last < first,
+// needs no test. When this is false the loop takes the per-element path, which fails or calls
+// the engine at exactly the element where the tests do. The reference build never skips a
+// test.
+inline bool WritesNeedNoTests(const ArrayView* view, std::int32_t first, std::int32_t last)
 {
-    return last < first || (first >= view->minIndex && last <= view->maxIndex);
+    if (!FastPaths) return false;
+    if (last < first) return true;
+    return first >= view->minIndex && last <= view->maxIndex && WriteAllowed(view->safety, VersionWord(view->safety));
+}
+inline bool ReadsNeedNoTests(const ArrayView* view, std::int32_t first, std::int32_t last)
+{
+    if (!FastPaths) return false;
+    if (last < first) return true;
+    return first >= view->minIndex && last <= view->maxIndex && ReadAllowed(view->safety, VersionWord(view->safety));
 }
 
 // A copy whose range is the whole array: minIndex 0, maxIndex length - 1, zero fillers.

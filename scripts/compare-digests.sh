@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the digest tool on every artifact built (the Linux module natively, the DLL under
-# Wine) and fails unless each one's digests equal the golden digests committed in
-# tools/digest/golden_digests.txt. A fault that both artifacts share changes the digests
-# and fails here too, not only a difference between them.
+# Wine, and the reference build of each, with every fast path compiled out) and fails unless
+# each one's digests equal the golden digests committed in tools/digest/golden_digests.txt.
+# A fault that all artifacts share changes the digests and fails here too, not only a
+# difference between them.
 #
 #   scripts/compare-digests.sh               compare
 #   scripts/compare-digests.sh --regenerate  rewrite the golden file from the Linux module,
@@ -16,6 +17,8 @@ mkdir -p "$out"
 
 run_linux() { build/linux/bin/burst_digest; }
 run_windows() { scripts/wine-run.sh build/windows/bin/burst_digest.exe | tr -d '\r'; }
+run_linux-reference() { BURST_MODULE=build/linux/bin/libburst_kernels_reference.so run_linux; }
+run_windows-reference() { BURST_MODULE=build/windows/bin/burst_kernels_reference.dll run_windows; }
 
 if [ "${1:-}" = "--regenerate" ]; then
   run_linux > "$out/linux.txt"
@@ -35,7 +38,7 @@ fi
 
 grep -v '^#' "$golden" > "$out/golden.txt"
 failed=0
-for artifact in linux windows; do
+for artifact in linux linux-reference windows windows-reference; do
   "run_$artifact" > "$out/$artifact.txt"
   if ! diff -u "$out/golden.txt" "$out/$artifact.txt"; then
     echo "compare-digests: the $artifact artifact's digests differ from $golden" >&2
@@ -43,4 +46,4 @@ for artifact in linux windows; do
   fi
 done
 [ "$failed" -eq 0 ] || exit 1
-echo "compare-digests: $(wc -l < "$out/golden.txt") kernel exports, both artifacts equal the golden digests"
+echo "compare-digests: $(wc -l < "$out/golden.txt") kernel exports, every artifact equals the golden digests"

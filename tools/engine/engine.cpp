@@ -134,15 +134,28 @@ void StartModule(const ModuleFile& module)
     module.Get<void* (*)(void** (*)())>("burst.setup_extra")(&ChainHead);
 }
 
+namespace
+{
+
+const ModuleFile& StartedOnce(const std::string& path)
+{
+    auto* loaded = new ModuleFile(path);
+    StartModule(*loaded);
+    return *loaded;
+}
+
+} // namespace
+
 const ModuleFile& SharedModule()
 {
-    static ModuleFile* const module = []
-    {
-        auto* loaded = new ModuleFile(DefaultModulePath());
-        StartModule(*loaded);
-        return loaded;
-    }();
-    return *module;
+    static const ModuleFile& module = StartedOnce(DefaultModulePath());
+    return module;
+}
+
+const ModuleFile& ReferenceModule()
+{
+    static const ModuleFile& module = StartedOnce(ReferenceModulePath());
+    return module;
 }
 
 } // namespace standin

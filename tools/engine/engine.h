@@ -74,6 +74,10 @@ void StartModule(const ModuleFile& module);
 // The module built beside this executable, loaded and started once per process.
 const ModuleFile& SharedModule();
 
+// Its reference build (every fast path compiled out), loaded and started once per process,
+// with the same engine functions and log.
+const ModuleFile& ReferenceModule();
+
 // The first export of the kernel called name in the shared module.
 template <typename Function> Function KernelNamed(const std::string& name)
 {

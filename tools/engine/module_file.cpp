@@ -20,8 +20,10 @@ namespace
 
 #if defined(_WIN32)
 constexpr const char ModuleFileName[] = "burst_kernels.dll";
+constexpr const char ReferenceModuleFileName[] = "burst_kernels_reference.dll";
 #else
 constexpr const char ModuleFileName[] = "libburst_kernels.so";
+constexpr const char ReferenceModuleFileName[] = "libburst_kernels_reference.so";
 #endif
 
 std::filesystem::path ExecutableDirectory()
@@ -82,6 +84,11 @@ std::string DefaultModulePath()
 {
     if (const char* chosen = std::getenv("BURST_MODULE"); chosen != nullptr && *chosen != '\0') return chosen;
     return (ExecutableDirectory() / ModuleFileName).string();
+}
+
+std::string ReferenceModulePath()
+{
+    return (ExecutableDirectory() / ReferenceModuleFileName).string();
 }
 
 std::unique_ptr<ModuleFile> LoadPrivateCopy(const std::string& path)

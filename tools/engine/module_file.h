@@ -42,6 +42,10 @@ class ModuleFile
 // The module built beside the running executable, unless BURST_MODULE names another file.
 std::string DefaultModulePath();
 
+// The reference build of the module (every fast path compiled out), beside the running
+// executable.
+std::string ReferenceModulePath();
+
 // Loads a copy of the module file under a new name: an instance with its own, untouched
 // start-up state, whatever the process did with other instances.
 std::unique_ptr<ModuleFile> LoadPrivateCopy(const std::string& path);
