@@ -171,7 +171,7 @@ int main()
             seed.AddText(row.name);
             digest::Corpus corpus(seed.Value());
             digest::Digest digest;
-            const void* address = module.Find(row.hash);
+            void* address = module.Find(row.hash);
             // BURST_DIGEST_TRACE=<kernel name> prints the running digest after every call, to find
             // the first call on which two artifacts part.
             const char* trace = std::getenv("BURST_DIGEST_TRACE");

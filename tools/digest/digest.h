@@ -63,7 +63,7 @@ void Guarded(Digest& digest, const std::function<void()>& run);
 
 // The common shape kernel(const Float3* a, const Float3* b, Out* out): two vectors from the
 // corpus in, the written out digested.
-template <typename Out> void DigestTwoVectorsIn(const void* exportAddress, Corpus& corpus, Digest& digest)
+template <typename Out> void DigestTwoVectorsIn(void* exportAddress, Corpus& corpus, Digest& digest)
 {
     const auto kernel =
         reinterpret_cast<void (*)(const burst::Float3*, const burst::Float3*, Out*)>(exportAddress);
@@ -75,7 +75,7 @@ template <typename Out> void DigestTwoVectorsIn(const void* exportAddress, Corpu
 }
 
 // One call of a kernel export with inputs drawn from corpus; exportAddress is the export.
-using Generator = std::function<void(const void* exportAddress, Corpus& corpus, Digest& digest)>;
+using Generator = std::function<void(void* exportAddress, Corpus& corpus, Digest& digest)>;
 
 std::map<std::string, Generator>& Generators();
 
@@ -90,9 +90,9 @@ struct GeneratorRegistrar
 } // namespace digest
 
 #define BURST_DIGEST_GENERATOR(KernelName)                                                                   \
-    static void DigestOne##KernelName(const void* exportAddress, digest::Corpus& corpus,                     \
+    static void DigestOne##KernelName(void* exportAddress, digest::Corpus& corpus,                     \
                                       digest::Digest& digest);                                               \
     static const digest::GeneratorRegistrar digestRegistrar##KernelName{#KernelName, DigestOne##KernelName}; \
-    static void DigestOne##KernelName([[maybe_unused]] const void* exportAddress,                            \
+    static void DigestOne##KernelName([[maybe_unused]] void* exportAddress,                            \
                                       [[maybe_unused]] digest::Corpus& corpus,                               \
                                       [[maybe_unused]] digest::Digest& digest)

@@ -8,7 +8,7 @@ namespace
 using EaseLerp3 = void (*)(const Float3*, const Float3*, float, Float3*, float);
 using EaseLerp = float (*)(float, float, float, float);
 
-void DigestEaseLerp3(const void* exportAddress, digest::Corpus& corpus, digest::Digest& digest)
+void DigestEaseLerp3(void* exportAddress, digest::Corpus& corpus, digest::Digest& digest)
 {
     const auto kernel = reinterpret_cast<EaseLerp3>(exportAddress);
     const Float3 from = corpus.Float3();
@@ -20,7 +20,7 @@ void DigestEaseLerp3(const void* exportAddress, digest::Corpus& corpus, digest::
     digest.Add(out);
 }
 
-void DigestEaseLerp(const void* exportAddress, digest::Corpus& corpus, digest::Digest& digest)
+void DigestEaseLerp(void* exportAddress, digest::Corpus& corpus, digest::Digest& digest)
 {
     const auto kernel = reinterpret_cast<EaseLerp>(exportAddress);
     const float from = corpus.Float();

@@ -64,7 +64,7 @@ template <typename T> T Value(digest::Corpus& corpus)
 // Fills a job record with arrays from the corpus, runs the job, and digests the output
 // element, the engine checks it asked for and any abort report.
 template <typename T, typename Record>
-void RunJob(const void* exportAddress, digest::Corpus& corpus, digest::Digest& digest, Record& record,
+void RunJob(void* exportAddress, digest::Corpus& corpus, digest::Digest& digest, Record& record,
             AnimateJobRecord<T>& job)
 {
     const std::int32_t curveLength = corpus.Int(0, 15) == 0 ? 0 : corpus.Int(1, 5);
@@ -93,7 +93,7 @@ void RunJob(const void* exportAddress, digest::Corpus& corpus, digest::Digest& d
     digest.Add(standin::Log().writeChecks);
 }
 
-template <typename T> void Animate(const void* exportAddress, digest::Corpus& corpus, digest::Digest& digest)
+template <typename T> void Animate(void* exportAddress, digest::Corpus& corpus, digest::Digest& digest)
 {
     AnimateJobRecord<T> record{};
     RunJob<T>(exportAddress, corpus, digest, record, record);

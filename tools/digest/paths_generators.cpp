@@ -189,7 +189,7 @@ BURST_DIGEST_GENERATOR(SampleQuadraticCurveTrimmed)
     points.AddTo(digest);
 }
 
-static void DigestDirectedCurve(const void* exportAddress, digest::Corpus& corpus, digest::Digest& digest)
+static void DigestDirectedCurve(void* exportAddress, digest::Corpus& corpus, digest::Digest& digest)
 {
     const auto kernel = reinterpret_cast<void (*)(std::int32_t, float, const Float3*, const Float3*,
                                                   const Float3*, const ArrayView*)>(exportAddress);
