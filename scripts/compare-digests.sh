@@ -1,32 +1,47 @@
 #!/usr/bin/env bash
-# Runs the digest tool on every artifact built (the Linux module natively, the DLL under
-# Wine, and the reference build of each, with every fast path compiled out) and fails unless
-# each one's digests equal the golden digests committed in tools/digest/golden_digests.txt.
-# A fault that all artifacts share changes the digests and fails here too, not only a
-# difference between them.
+# Runs the digest tool on every artifact (the Linux module built by gcc and by clang, natively,
+# the DLL under Wine, and the reference build of each, with every fast path compiled out) and
+# fails unless each one's digests equal the golden digests committed in
+# tools/digest/golden_digests.txt. A fault that all artifacts share changes the digests and
+# fails here too, not only a difference between them. Each artifact comes with its own digest
+# tool and engine stand-in, built by the same compiler. Build the linux, linux-clang and
+# windows presets first.
 #
 #   scripts/compare-digests.sh               compare
 #   scripts/compare-digests.sh --regenerate  rewrite the golden file from the Linux module,
-#                                            after checking that the DLL agrees with it;
-#                                            only for a deliberate change of results
+#                                            after checking that the clang module and the DLL
+#                                            agree with it; only for a deliberate change of
+#                                            results
 set -euo pipefail
 cd "$(dirname "$0")/.."
 golden=tools/digest/golden_digests.txt
 out=build/digests
 mkdir -p "$out"
 
+artifacts=(linux linux-reference linux-clang linux-clang-reference windows windows-reference)
 run_linux() { build/linux/bin/burst_digest; }
+run_linux-clang() { build/linux-clang/bin/burst_digest; }
 run_windows() { scripts/wine-run.sh build/windows/bin/burst_digest.exe | tr -d '\r'; }
 run_linux-reference() { BURST_MODULE=build/linux/bin/libburst_kernels_reference.so run_linux; }
+run_linux-clang-reference() { BURST_MODULE=build/linux-clang/bin/libburst_kernels_reference.so run_linux-clang; }
 run_windows-reference() { BURST_MODULE=build/windows/bin/burst_kernels_reference.dll run_windows; }
+
+for preset in linux linux-clang windows; do
+  if [ ! -d "build/$preset/bin" ]; then
+    echo "compare-digests: build/$preset is missing: run scripts/build.sh $preset first" >&2
+    exit 1
+  fi
+done
 
 if [ "${1:-}" = "--regenerate" ]; then
   run_linux > "$out/linux.txt"
-  run_windows > "$out/windows.txt"
-  if ! diff -u "$out/linux.txt" "$out/windows.txt"; then
-    echo "compare-digests: the two artifacts compute different bits; golden file left alone" >&2
-    exit 1
-  fi
+  for artifact in linux-clang windows; do
+    "run_$artifact" > "$out/$artifact.txt"
+    if ! diff -u "$out/linux.txt" "$out/$artifact.txt"; then
+      echo "compare-digests: the $artifact artifact computes other bits than linux; golden file left alone" >&2
+      exit 1
+    fi
+  done
   {
     echo "# Golden digests: one per kernel export, <hash> <name> <digest>, as burst_digest prints them."
     echo "# Regenerate only for a deliberate change of results: scripts/compare-digests.sh --regenerate"
@@ -38,7 +53,7 @@ fi
 
 grep -v '^#' "$golden" > "$out/golden.txt"
 failed=0
-for artifact in linux linux-reference windows windows-reference; do
+for artifact in "${artifacts[@]}"; do
   "run_$artifact" > "$out/$artifact.txt"
   if ! diff -u "$out/golden.txt" "$out/$artifact.txt"; then
     echo "compare-digests: the $artifact artifact's digests differ from $golden" >&2

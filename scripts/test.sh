@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # All tests: installs what is missing, builds, runs the suite natively against the Linux
-# module and under Wine against the DLL, runs the sanitizer build's suite, and compares
-# the two artifacts' digests.
+# module built by gcc and by clang and under Wine against the DLL, runs the sanitizer
+# build's suite, and compares every artifact's digests with the golden digests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -9,6 +9,9 @@ scripts/install-deps.sh
 
 scripts/build.sh linux
 ctest --preset linux
+
+scripts/build.sh linux-clang
+ctest --preset linux-clang
 
 scripts/build.sh windows
 scripts/wine-init.sh

@@ -109,6 +109,27 @@ TEST(Arithmetic, TruthArgumentsCountBitZeroOnly)
     EXPECT_EQ(ToTruthResult(false), 0u);
 }
 
+// An invalid operation gives the processor's default NaN, -NaN (0xFFC00000), also where the
+// optimiser knows its operands once a helper is inlined (v - Trunc(v) is the fraction the
+// baked curve's loop wrap takes, NaN for an infinite v): the flags leave it to the processor,
+// where clang's default folds it at compile time to +NaN (0x7FC00000). The operands are not
+// const: clang's front end folds an initialiser made of const floats whatever the flags.
+TEST(Arithmetic, InvalidOperationsOnKnownOperandsGiveTheProcessorsNaN)
+{
+    float zero = 0.0f, inf = Inf;
+    const struct
+    {
+        const char* label;
+        float result;
+    } cases[] = {
+        {"0 / 0", zero / zero},
+        {"inf - trunc(inf)", inf - Trunc(inf)},
+        {"inf * 0", inf * zero},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(test::Bits(c.result), 0xFFC00000u) << c.label;
+}
+
 TEST(Arithmetic, DotProductsSumInTheirWrittenOrder)
 {
     // (x + y) + z: 2^24 + 1 rounds away before the 1 of z can join it; z first would keep it.

@@ -205,6 +205,38 @@ TEST_F(BallisticSteering, TargetTooSteepGivesNaN)
     }
 }
 
+// A NaN dz (+NaN 0x7FC00001) makes dist, the angle and h NaN; every test fails, so the launch
+// is worked with h = +NaN and the choice falls to the alternative pair (threshold > d45 is
+// false). On the lower path ax = sqrt(-((half h) h) / dy): the numerator is negated, so ax is
+// -NaN, and so are M, cx = (ax (1 / M)) S and cy = (0 (1 / M)) S. desired = (hdir.x cx, cy,
+// hdir.z cx) keeps hdir's +NaN in x and z (the first operands) and -NaN in y. On the level
+// path ax = s0 + s0 and ay carry h's +NaN unchanged. The stand-in's slerp of a NaN cosine
+// blends linearly and hands b's NaNs on, and out = res newSpeed keeps res's NaN, the first.
+TEST_F(BallisticSteering, NaNHorizontalDistanceReachesTheSlerpWithThePathsSign)
+{
+    const float plusNaN = FromBits(0x7FC00001), minusNaN = FromBits(0xFFC00001);
+    const struct
+    {
+        const char* label;
+        float dy;
+        Float3 expected; // the slerp's b, and out
+    } cases[] = {
+        {"lower target: the negated numerator flips the sign", -5.0f, {plusNaN, minusNaN, plusNaN}},
+        {"level target: the sign stays", 0.0f, {plusNaN, plusNaN, plusNaN}},
+    };
+    for (const auto kernel : test::ExportsOf<SteerBallisticVelocityFn>("SteerBallisticVelocity"))
+        for (const auto& c : cases)
+        {
+            standin::ResetLog();
+            const Float3 origin{0, 0, 0}, target{8, c.dy, plusNaN}, velocity{8, -1, 0};
+            Float3 out{};
+            kernel(&origin, &target, &velocity, 10.0f, 60.0f, 0.5f, 10.0f, 0.5f, 1e-3f, &out);
+            ASSERT_EQ(standin::Log().slerpCalls.size(), 1u) << c.label;
+            EXPECT_TRUE(test::SameBits3(c.expected, standin::Log().slerpCalls[0].b)) << c.label;
+            EXPECT_TRUE(test::SameBits3(c.expected, out)) << c.label;
+        }
+}
+
 // The angle is acos in double precision applied to c, rounded to single, times 57.29578. For V
 // along (1, k / 1024, 0) and the target along +x, |nV|^2 |nd|^2 rounds so that c is exact:
 //   k = 21: c = 0x3F7FF239, double acos gives 0x3F9661FB degrees; single acosf gives one ulp more.

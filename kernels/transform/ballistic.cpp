@@ -82,7 +82,9 @@ void SteerBallisticVelocity(const Float3* origin, const Float3* target, const Fl
     float ax, ay;
     if (dy < 0.0f) // target below: a horizontal launch
     {
-        ax = Sqrt(Mul(Mul(half, h), h) / -dy);
+        // The numerator negated, not the divisor: the same quotient for every dy < 0 (a
+        // negation is exact), and a NaN from h comes out with its sign bit flipped.
+        ax = Sqrt(-Mul(Mul(half, h), h) / dy);
         ay = 0.0f;
     }
     else // a flatter launch at twice the horizontal speed
