@@ -7,7 +7,8 @@
 // record into the calling thread's chain, copies its body's stack-passed arguments, calls the
 // body directly, calls the accessor again, unlinks and returns the body's result. AbortHook,
 // the other half, restores those registers and unlinks the record before handing a failure
-// to the engine.
+// to the engine. An exception unwinding through a wrapper whose record is still linked
+// unlinks it (entry_unwinding.cpp).
 #pragma once
 
 #include <cstddef>
@@ -34,7 +35,7 @@ static_assert(offsetof(ContextRecord, savedVectors) == 16);
 
 // Every wrapper's frame has room for this many stack-passed arguments of its body, whatever
 // its body takes, so that every wrapper keeps its record at the same offset from its stack
-// pointer.
+// pointer: there the unwinding hook finds it, given the wrapper's stack pointer alone.
 inline constexpr std::uint32_t MaxStackArgumentSlots = 16;
 #if defined(_WIN32)
 // Above the 32-byte home area of the calls the wrapper makes, and the stack arguments.

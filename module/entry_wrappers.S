@@ -12,15 +12,18 @@
      4. keeps the body's result, calls chainAccessor() again and unlinks the record the slot
         names: *slot = (*slot)->previous;
      5. returns the result.
-   Every wrapper keeps its record RECORD bytes above its stack pointer, above room for the
-   most stack-passed arguments a body may take.
+   Every wrapper keeps its record RECORD bytes above its stack pointer (above room for the
+   most stack-passed arguments a body may take), where the unwinding hook finds it.
 
    AbortHook(typeName, message) takes over abortEntry after burst.setup_extra: it restores
    XMM6-XMM15 from the newest record of this thread, unlinks that record and calls the
    engine's abort, which does not return.
 
    Unwind information (SEH on Windows, CFI on Linux) covers every function here, so an
-   exception raised by the engine's abort unwinds through these frames. */
+   exception raised by the engine's abort, checks or slerp unwinds through these frames.
+   The wrappers' unwind information names a hook (entry_unwinding.cpp) that the unwinder
+   calls for each wrapper frame it passes; it unlinks the frame's record when the chain head
+   still names it. The normal path never runs it. */
 
 #define HOST_CHAIN_ACCESSOR hostEntries + 32
 #define HOST_SAVED_ABORT hostEntries + 40
@@ -113,6 +116,7 @@
     .def "\name"; .scl 2; .type 32; .endef
     .seh_proc "\name"
 "\name":
+    .seh_handler EntryWrapperUnwindHandler, @unwind
     subq $FRAME, %rsp
     .seh_stackalloc FRAME
     .seh_endprologue
@@ -231,6 +235,8 @@ AbortHook:
     .type "\name", @function
 "\name":
     .cfi_startproc
+    /* pc-relative, 4-byte signed: the routine is in this module, reached without a relocation */
+    .cfi_personality 0x1b, EntryWrapperPersonality
     subq $FRAME, %rsp
     .cfi_adjust_cfa_offset FRAME
 
