@@ -303,6 +303,49 @@ void* ResolveOtherAbort(const char* name)
     return std::string(name) == AbortName ? reinterpret_cast<void*>(&OtherAbortFunction) : nullptr;
 }
 
+// Engine breaches of the start-up order that would otherwise corrupt a thread's chain.
+TEST(StartUpBreach, SetupExtraTwiceStillHandsEachFailureToTheEngineOnce)
+{
+    const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
+    module->Get<Initializer>("burst.initialize")(&standin::Resolve);
+    module->Get<SetupExtra>("burst.setup_extra")(&standin::ChainHead);
+    module->Get<SetupExtra>("burst.setup_extra")(&standin::ChainHead);
+    const auto job = module->Get<FloatJob>(standin::HashesOf("AnimateFloatJob").front().c_str());
+
+    FailingJob failing;
+    void* const before = reinterpret_cast<void*>(std::uintptr_t{0xC4A10});
+    *standin::ChainHead() = before;
+    standin::ResetLog();
+    EXPECT_TRUE(test::AbortsWith([&] { job(&failing.record, nullptr, nullptr, nullptr, 0); },
+                                 "System.IndexOutOfRangeException", test::OutOfRange(0, 0)));
+    EXPECT_EQ(standin::Log().aborts, 1);
+    EXPECT_EQ(standin::Log().chainHeadAtAbort, before);
+    EXPECT_EQ(*standin::ChainHead(), before);
+    *standin::ChainHead() = nullptr;
+}
+
+TEST(StartUpBreach, AnExternalsInitialiserAfterSetupExtraLeavesNoRecordLinked)
+{
+    const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
+    module->Get<Initializer>("burst.initialize")(&standin::Resolve);
+    module->Get<SetupExtra>("burst.setup_extra")(&standin::ChainHead);
+    const std::string hash = standin::HashesOf("AnimateFloatJob").front();
+    module->Get<Initializer>(("burst.initialize.externals." + hash).c_str())(&standin::Resolve);
+    const auto job = module->Get<FloatJob>(hash.c_str());
+
+    FailingJob failing;
+    void* const before = reinterpret_cast<void*>(std::uintptr_t{0xC4A10});
+    *standin::ChainHead() = before;
+    standin::ResetLog();
+    EXPECT_TRUE(test::AbortsWith([&] { job(&failing.record, nullptr, nullptr, nullptr, 0); },
+                                 "System.IndexOutOfRangeException", test::OutOfRange(0, 0)));
+    // The engine's abort is called past AbortHook, with the failing call's record linked...
+    EXPECT_NE(standin::Log().chainHeadAtAbort, before);
+    // ...and its exception unlinks it on the way out.
+    EXPECT_EQ(*standin::ChainHead(), before);
+    *standin::ChainHead() = nullptr;
+}
+
 TEST(Initialize, AnExternalsInitialiserAloneRefillsOnlyItsOwnSlots)
 {
     const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
