@@ -166,7 +166,8 @@ class Unwinding : public ::testing::Test
 enum class Ends
 {
     Refused,
-    EngineAbort
+    EngineAbort,
+    Normally
 };
 
 template <typename Call>::testing::AssertionResult EndsWith(Ends expected, Call&& call)
@@ -185,6 +186,7 @@ template <typename Call>::testing::AssertionResult EndsWith(Ends expected, Call&
         if (expected == Ends::EngineAbort) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "aborted with " << abort.typeName << ": " << abort.message;
     }
+    if (expected == Ends::Normally) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "returned normally";
 }
 
@@ -263,7 +265,7 @@ TEST_F(Unwinding, EveryThrowingEngineFunctionLeavesTheHeadAsBeforeTheCall)
 }
 
 // A kernel called from inside an engine check of another kernel: two records are linked, and
-// whichever call the exception starts in, both wrappers are unwound.
+// whichever call the exception starts in, the wrappers it passes unlink their own records.
 TEST_F(Unwinding, NestedCallsLeaveTheHeadAsBeforeTheOuterCall)
 {
     unsigned char innerVectors[10][16];
@@ -294,6 +296,20 @@ TEST_F(Unwinding, NestedCallsLeaveTheHeadAsBeforeTheOuterCall)
              plan = {[] {}};
              RunFloatJob(inner);
              Refuse();
+         }},
+        {"the outer check catches the inner kernel's refusal, then allows", Ends::Normally,
+         [&]
+         {
+             FloatJobCall inner;
+             inner.AskWriteCheck();
+             plan = {&Refuse};
+             try
+             {
+                 RunFloatJob(inner);
+             }
+             catch (const Refused&)
+             {
+             }
          }},
         {"the inner kernel fails and aborts", Ends::EngineAbort,
          [&]
