@@ -2,13 +2,14 @@
 //
 // The argument registers a wrapper keeps, the stack slots it copies and the result it holds
 // follow from its body's signature, which only the compiler knows. This file is compiled to
-// assembly text, never to an object. Its lines marked "#shapes:" are the include that
-// entry_wrappers.S assembles: the record's place in every wrapper frame (RECORD, bytes above
-// the wrapper's stack pointer), then for each row of the export table
+// assembly text, never to an object, and its lines marked "#shapes:" become the include that
+// entry_wrappers.S assembles:
+//   .set RECORD, <bytes from a wrapper's stack pointer up to its record>
 //   ENTRY_WRAPPER <hash>, <body symbol>, <the four numbers of the body's EntryShape>
-// one wrapper per export. The compiler prints the body's symbol, so the wrapper calls
-// the body directly. A function's address is an assembler constant only in code that is not
-// position-independent, which is how this file is compiled; nothing of it is linked.
+// with one ENTRY_WRAPPER line per row of the export table. The compiler prints the body's
+// symbol, so each wrapper calls its body directly. A function's address is an assembler
+// constant only in code that is not position-independent, which is how this file is
+// compiled; nothing of it is linked.
 
 #include "module/entry_wrapper.h"
 #include "module/kernel_bodies.h"

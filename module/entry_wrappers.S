@@ -6,7 +6,7 @@
      1. stores XMM6-XMM15 into its record before anything can change them;
      2. keeps the argument registers its body takes, calls chainAccessor() and links the
         record: record.previous = *slot, *slot = &record;
-     3. copies the body's stack-passed arguments below its frame, reloads the argument
+     3. copies the body's stack-passed arguments to the bottom of its frame, reloads the argument
         registers and calls the body, so the body sees exactly the arguments the export
         received;
      4. keeps the body's result, calls chainAccessor() again and unlinks the record the slot
