@@ -1,12 +1,14 @@
 // The entry wrapper around every kernel export, and what it needs from C++.
 //
-// Each export is a two-instruction trampoline (generated from the export table in
-// entry_wrappers.S) that loads its kernel's EntryDescriptor and jumps to one shared
-// wrapper. The wrapper links a ContextRecord into the calling thread's chain, stores
-// XMM6-XMM15 as they were at entry, calls the body with the export's arguments unchanged
-// (copying exactly the descriptor's count of stack-passed ones), unlinks and returns the
-// body's result. AbortHook, the other half, restores those registers and unlinks the record
-// before handing a failure to the engine.
+// Each export is its own wrapper, assembled in entry_wrappers.S from the shape of its body's
+// signature (EntryShapeOf below; entry_shapes.cpp hands the shapes to the assembler). The
+// wrapper stores XMM6-XMM15 as they were at entry into a ContextRecord in its frame, keeps
+// exactly the argument registers its body takes across the chain accessor call, links the
+// record into the calling thread's chain, copies its body's stack-passed arguments, calls the
+// body directly, calls the accessor again, unlinks and returns the body's result. AbortHook,
+// the other half, restores those registers and unlinks the record before handing a failure
+// to the engine. An exception unwinding through a wrapper whose record is still linked
+// unlinks it (entry_unwinding.cpp).
 #pragma once
 
 #include <cstddef>
@@ -31,16 +33,45 @@ struct alignas(16) ContextRecord
 static_assert(sizeof(ContextRecord) == 176);
 static_assert(offsetof(ContextRecord, savedVectors) == 16);
 
-// What a trampoline hands the shared wrapper: the body to call (at offset 0) and how many
-// 8-byte argument slots the caller passed on the stack (at offset 8). Typed by the body so
-// that it is initialised at compile time: the Windows module runs no constructors.
-template <typename Body> struct EntryDescriptor
+// Every wrapper's frame has room for this many stack-passed arguments of its body, whatever
+// its body takes, so that every wrapper keeps its record at the same offset from its stack
+// pointer: there the unwinding hook finds it, given the wrapper's stack pointer alone.
+inline constexpr std::uint32_t MaxStackArgumentSlots = 16;
+#if defined(_WIN32)
+// Above the 32-byte home area of the calls the wrapper makes, and the stack arguments.
+inline constexpr std::uint32_t RecordAboveStackPointer = 32 + 8 * MaxStackArgumentSlots;
+#else
+// Above the stack arguments.
+inline constexpr std::uint32_t RecordAboveStackPointer = 8 * MaxStackArgumentSlots;
+#endif
+static_assert(RecordAboveStackPointer % 16 == 0, "the record is 16-byte aligned");
+
+// What a body returns in the platform's result registers.
+enum class ResultKind : std::uint32_t
 {
-    Body body;
-    std::uint64_t stackArgumentSlots;
+    None = 0,
+    Integer = 1, // eax: a signed or unsigned 32-bit integer (truth results included)
+    Float = 2,   // xmm0
 };
 
-static_assert(offsetof(EntryDescriptor<void (*)()>, stackArgumentSlots) == 8);
+// How a body's arguments arrive, under this platform's convention. Every kernel parameter is
+// a scalar or a pointer, so each one takes one register or one 8-byte stack slot.
+struct EntryShape
+{
+#if defined(_WIN32)
+    // Windows x64: parameter i < 4 travels in rcx, rdx, r8, r9 by position, or in xmm i when
+    // it is a float; bit i of one of the two masks says which. The rest go on the stack.
+    std::uint32_t integerPositions;
+    std::uint32_t floatPositions;
+#else
+    // System V: the first six integer-class parameters travel in rdi, rsi, rdx, rcx, r8, r9,
+    // the first eight floats in xmm0-xmm7, in order; the rest go on the stack.
+    std::uint32_t integerRegisters;
+    std::uint32_t floatRegisters;
+#endif
+    std::uint32_t stackSlots;
+    ResultKind result;
+};
 
 namespace detail
 {
@@ -49,36 +80,45 @@ template <typename T>
 constexpr bool IsRegisterSized = (std::is_pointer_v<T> || std::is_integral_v<T> ||
                                   std::is_floating_point_v<T>)&&sizeof(T) <= 8;
 
-constexpr std::uint64_t Excess(std::uint64_t count, std::uint64_t inRegisters)
+constexpr std::uint32_t Excess(std::uint32_t count, std::uint32_t inRegisters)
 {
     return count > inRegisters ? count - inRegisters : 0;
 }
 
-} // namespace detail
-
-// Stack-passed argument slots of a body under this platform's convention. Every kernel
-// parameter is a scalar or a pointer, so each one takes one register or one 8-byte slot.
-// Windows x64: the first four parameters go in registers whatever their type.
-// System V: the first six integer-class and the first eight float parameters do.
-template <typename Result, typename... Params>
-constexpr std::uint64_t StackArgumentSlots(Result (*)(Params...))
+constexpr std::uint32_t AtMost(std::uint32_t count, std::uint32_t limit)
 {
-    static_assert((detail::IsRegisterSized<Params> && ...), "kernel parameters are scalars or pointers");
-#if defined(_WIN32)
-    return detail::Excess(sizeof...(Params), 4);
-#else
-    constexpr std::uint64_t floats = (std::uint64_t{std::is_floating_point_v<Params>} + ... + 0);
-    return detail::Excess(sizeof...(Params) - floats, 6) + detail::Excess(floats, 8);
-#endif
+    return count < limit ? count : limit;
 }
 
-template <typename Result, typename... Params>
-constexpr EntryDescriptor<Result (*)(Params...)> MakeEntryDescriptor(Result (*body)(Params...))
+} // namespace detail
+
+template <typename Result, typename... Params> constexpr EntryShape EntryShapeOf(Result (*)(Params...))
 {
+    static_assert((detail::IsRegisterSized<Params> && ...), "kernel parameters are scalars or pointers");
     static_assert(std::is_void_v<Result> || std::is_same_v<Result, float> ||
                       std::is_same_v<Result, std::int32_t> || std::is_same_v<Result, std::uint32_t>,
                   "a kernel returns nothing, a float or a 32-bit integer");
-    return {body, StackArgumentSlots(body)};
+    constexpr std::uint32_t count = sizeof...(Params);
+    constexpr ResultKind result = std::is_void_v<Result>             ? ResultKind::None
+                                  : std::is_floating_point_v<Result> ? ResultKind::Float
+                                                                     : ResultKind::Integer;
+#if defined(_WIN32)
+    constexpr std::uint32_t stackSlots = detail::Excess(count, 4);
+    static_assert(stackSlots <= MaxStackArgumentSlots,
+                  "the wrapper frames have no room for so many arguments");
+    constexpr bool isFloat[] = {std::is_floating_point_v<Params>..., false};
+    std::uint32_t integerPositions = 0, floatPositions = 0;
+    for (std::uint32_t i = 0; i < detail::AtMost(count, 4); ++i)
+        (isFloat[i] ? floatPositions : integerPositions) |= 1u << i;
+    return {integerPositions, floatPositions, stackSlots, result};
+#else
+    constexpr std::uint32_t floats = (std::uint32_t{std::is_floating_point_v<Params>} + ... + 0u);
+    constexpr std::uint32_t integers = count - floats;
+    constexpr std::uint32_t stackSlots = detail::Excess(integers, 6) + detail::Excess(floats, 8);
+    static_assert(stackSlots <= MaxStackArgumentSlots,
+                  "the wrapper frames have no room for so many arguments");
+    return {detail::AtMost(integers, 6), detail::AtMost(floats, 8), stackSlots, result};
+#endif
 }
 
 } // namespace burst

@@ -1,135 +1,180 @@
 /* Entry wrappers and the abort hook: all of the module's assembly.
 
-   Every kernel export is a trampoline, generated below from the export table, that puts
-   its EntryDescriptor (body address, count of stack-passed argument slots) in r11 and
-   jumps to EntryWrapperCommon. r11 carries no argument in either calling convention.
-
-   EntryWrapperCommon
-     1. stores XMM6-XMM15 into the record before anything can change them;
-     2. spills the argument registers, calls chainAccessor() and links the record:
-        record.previous = *slot, *slot = &record;
-     3. reloads the arguments, copies the stack-passed ones below a fresh frame and calls
-        the body, so the body sees exactly the arguments the export received;
-     4. keeps the body's result (rax and xmm0), calls chainAccessor() again and unlinks
-        the record the slot names: *slot = (*slot)->previous;
+   Every kernel export is its own wrapper: one ENTRY_WRAPPER macro per row of the export
+   table, with the shape of its body's arguments (module/entry_wrapper.h, EntryShapeOf), which
+   entry_shapes.cpp hands over as the generated include entry_shapes.inc. Each wrapper
+     1. stores XMM6-XMM15 into its record before anything can change them;
+     2. keeps the argument registers its body takes, calls chainAccessor() and links the
+        record: record.previous = *slot, *slot = &record;
+     3. copies the body's stack-passed arguments to the bottom of its frame, reloads the argument
+        registers and calls the body, so the body sees exactly the arguments the export
+        received;
+     4. keeps the body's result, calls chainAccessor() again and unlinks the record the slot
+        names: *slot = (*slot)->previous;
      5. returns the result.
+   Every wrapper keeps its record RECORD bytes above its stack pointer (above room for the
+   most stack-passed arguments a body may take), where the unwinding hook finds it.
 
    AbortHook(typeName, message) takes over abortEntry after burst.setup_extra: it restores
    XMM6-XMM15 from the newest record of this thread, unlinks that record and calls the
    engine's abort, which does not return.
 
    Unwind information (SEH on Windows, CFI on Linux) covers every function here, so an
-   exception raised by the engine's abort unwinds through these frames. */
+   exception raised by the engine's abort, checks or slerp unwinds through these frames.
+   The wrappers' unwind information names a hook (entry_unwinding.cpp) that the unwinder
+   calls for each wrapper frame it passes; it unlinks the frame's record when the chain head
+   still names it. The normal path never runs it. */
 
 #define HOST_CHAIN_ACCESSOR hostEntries + 32
 #define HOST_SAVED_ABORT hostEntries + 40
+
+/* XMM6-XMM15 into the ten vector slots of the record at offset from rsp. */
+.macro SAVE_VECTORS record
+    movaps %xmm6, \record + 16 + 0 * 16(%rsp)
+    movaps %xmm7, \record + 16 + 1 * 16(%rsp)
+    movaps %xmm8, \record + 16 + 2 * 16(%rsp)
+    movaps %xmm9, \record + 16 + 3 * 16(%rsp)
+    movaps %xmm10, \record + 16 + 4 * 16(%rsp)
+    movaps %xmm11, \record + 16 + 5 * 16(%rsp)
+    movaps %xmm12, \record + 16 + 6 * 16(%rsp)
+    movaps %xmm13, \record + 16 + 7 * 16(%rsp)
+    movaps %xmm14, \record + 16 + 8 * 16(%rsp)
+    movaps %xmm15, \record + 16 + 9 * 16(%rsp)
+.endm
+
+/* With rax the chain-head slot chainAccessor() returned: record.previous = *slot, then
+   *slot = &record. */
+.macro LINK_RECORD record
+    movq (%rax), %rcx
+    movq %rcx, \record(%rsp)
+    leaq \record(%rsp), %rcx
+    movq %rcx, (%rax)
+.endm
+
+/* With rax the chain-head slot: *slot = (*slot)->previous. */
+.macro UNLINK_RECORD
+    movq (%rax), %rcx
+    movq (%rcx), %rcx
+    movq %rcx, (%rax)
+.endm
+
+/* count 8-byte stack slots from offset from to offset to, both from rsp, through rax. */
+.macro COPY_STACK_SLOTS count, from, to
+    .set SLOT, 0
+    .rept \count
+    movq \from + 8 * SLOT(%rsp), %rax
+    movq %rax, \to + 8 * SLOT(%rsp)
+    .set SLOT, SLOT + 1
+    .endr
+.endm
+
+/* The body's result, kept across the unlink at offset from rsp (kind: 0 none, 1 integer,
+   2 float, as burst::ResultKind). */
+.macro KEEP_RESULT kind, at
+    .if \kind == 1
+    movq %rax, \at(%rsp)
+    .elseif \kind == 2
+    movaps %xmm0, \at(%rsp)
+    .endif
+.endm
+
+.macro RELOAD_RESULT kind, at
+    .if \kind == 1
+    movq \at(%rsp), %rax
+    .elseif \kind == 2
+    movaps \at(%rsp), %xmm0
+    .endif
+.endm
 
 #if defined(_WIN32)
 
 /* ---- Windows x64 ------------------------------------------------------------------
 
-   EntryWrapperCommon frame, rbp = rsp after the fixed allocation:
-     rbp + 0    32-byte home area for the calls made from here
-     rbp + 32   descriptor
-     rbp + 40   integer result
-     rbp + 48   xmm0..xmm3 arguments, 16 bytes each; later the float result
-     rbp + 112  ContextRecord, 176 bytes, 16-byte aligned
-     rbp + 288  saved rbp
-     rbp + 296  return address
-     rbp + 304  caller-provided home area: rcx, rdx, r8, r9 are spilled here
-     rbp + 336  first stack-passed argument */
+   ENTRY_WRAPPER name, body, integerPositions, floatPositions, stackSlots, result
 
-#define FRAME 288
-#define DESCRIPTOR 32
-#define INT_RESULT 40
-#define XMM_ARGS 48
-#define RECORD 112
-#define INT_ARGS 304
-#define STACK_ARGS 336
+   Parameter i < 4 arrives in rcx, rdx, r8, r9 by position, or in xmm i when bit i of
+   floatPositions is set; the rest follow the caller's 32-byte home area on the stack.
+
+   Frame, from rsp after the allocation (the establisher frame of the unwind information):
+     0            32-byte home area for the calls made from here
+     32           the body's stack-passed arguments (room for the most any body takes)
+     RECORD       ContextRecord, 176 bytes
+     FLOATS       xmm0-xmm3 arguments, 16 bytes per position
+     RESULT       the body's result, then 8 bytes of padding
+     FRAME        return address
+     FRAME + 8    caller-provided home area: the integer argument registers are kept here
+     FRAME + 40   first stack-passed argument */
+
+.macro ENTRY_WRAPPER name, body, integerPositions, floatPositions, stackSlots, result
+    .set FLOATS, RECORD + 176
+    .set RESULT, FLOATS + 4 * 16
+    .set FRAME, RESULT + 16 + 8
 
     .text
     .p2align 4
-    .def EntryWrapperCommon; .scl 3; .type 32; .endef
-    .seh_proc EntryWrapperCommon
-EntryWrapperCommon:
-    pushq %rbp
-    .seh_pushreg %rbp
+    .globl "\name"
+    .def "\name"; .scl 2; .type 32; .endef
+    .seh_proc "\name"
+"\name":
+    .seh_handler EntryWrapperUnwindHandler, @unwind
     subq $FRAME, %rsp
     .seh_stackalloc FRAME
-    movq %rsp, %rbp
-    .seh_setframe %rbp, 0
     .seh_endprologue
 
-    movaps %xmm6, RECORD + 16 + 0 * 16(%rbp)
-    movaps %xmm7, RECORD + 16 + 1 * 16(%rbp)
-    movaps %xmm8, RECORD + 16 + 2 * 16(%rbp)
-    movaps %xmm9, RECORD + 16 + 3 * 16(%rbp)
-    movaps %xmm10, RECORD + 16 + 4 * 16(%rbp)
-    movaps %xmm11, RECORD + 16 + 5 * 16(%rbp)
-    movaps %xmm12, RECORD + 16 + 6 * 16(%rbp)
-    movaps %xmm13, RECORD + 16 + 7 * 16(%rbp)
-    movaps %xmm14, RECORD + 16 + 8 * 16(%rbp)
-    movaps %xmm15, RECORD + 16 + 9 * 16(%rbp)
-
-    movq %rcx, INT_ARGS + 0(%rbp)
-    movq %rdx, INT_ARGS + 8(%rbp)
-    movq %r8, INT_ARGS + 16(%rbp)
-    movq %r9, INT_ARGS + 24(%rbp)
-    movaps %xmm0, XMM_ARGS + 0(%rbp)
-    movaps %xmm1, XMM_ARGS + 16(%rbp)
-    movaps %xmm2, XMM_ARGS + 32(%rbp)
-    movaps %xmm3, XMM_ARGS + 48(%rbp)
-    movq %r11, DESCRIPTOR(%rbp)
+    SAVE_VECTORS RECORD
+    .set POSITION, 0
+    .irp integer, rcx, rdx, r8, r9
+    .if (\integerPositions >> POSITION) & 1
+    movq %\integer, FRAME + 8 + 8 * POSITION(%rsp)
+    .endif
+    .set POSITION, POSITION + 1
+    .endr
+    .set POSITION, 0
+    .irp vector, xmm0, xmm1, xmm2, xmm3
+    .if (\floatPositions >> POSITION) & 1
+    movaps %\vector, FLOATS + 16 * POSITION(%rsp)
+    .endif
+    .set POSITION, POSITION + 1
+    .endr
 
     call *HOST_CHAIN_ACCESSOR(%rip)
-    movq (%rax), %rcx
-    movq %rcx, RECORD(%rbp)
-    leaq RECORD(%rbp), %rcx
-    movq %rcx, (%rax)
+    LINK_RECORD RECORD
 
-    /* Room for the stack-passed arguments (rounded up to keep rsp 16-byte aligned) and
-       the body's home area, then the copy, slot by slot. */
-    movq DESCRIPTOR(%rbp), %r11
-    movq 8(%r11), %rax
-    leaq 15(, %rax, 8), %r10
-    andq $-16, %r10
-    subq %r10, %rsp
-    subq $32, %rsp
-    xorl %r10d, %r10d
-1:  cmpq %rax, %r10
-    jae 2f
-    movq STACK_ARGS(%rbp, %r10, 8), %rcx
-    movq %rcx, 32(%rsp, %r10, 8)
-    incq %r10
-    jmp 1b
-2:
-    movq INT_ARGS + 0(%rbp), %rcx
-    movq INT_ARGS + 8(%rbp), %rdx
-    movq INT_ARGS + 16(%rbp), %r8
-    movq INT_ARGS + 24(%rbp), %r9
-    movaps XMM_ARGS + 0(%rbp), %xmm0
-    movaps XMM_ARGS + 16(%rbp), %xmm1
-    movaps XMM_ARGS + 32(%rbp), %xmm2
-    movaps XMM_ARGS + 48(%rbp), %xmm3
-    call *(%r11)
-    movq %rbp, %rsp
+    COPY_STACK_SLOTS \stackSlots, FRAME + 40, 32
+    .set POSITION, 0
+    .irp integer, rcx, rdx, r8, r9
+    .if (\integerPositions >> POSITION) & 1
+    movq FRAME + 8 + 8 * POSITION(%rsp), %\integer
+    .endif
+    .set POSITION, POSITION + 1
+    .endr
+    .set POSITION, 0
+    .irp vector, xmm0, xmm1, xmm2, xmm3
+    .if (\floatPositions >> POSITION) & 1
+    movaps FLOATS + 16 * POSITION(%rsp), %\vector
+    .endif
+    .set POSITION, POSITION + 1
+    .endr
+    call \body
 
-    movq %rax, INT_RESULT(%rbp)
-    movaps %xmm0, XMM_ARGS(%rbp)
+    KEEP_RESULT \result, RESULT
     call *HOST_CHAIN_ACCESSOR(%rip)
-    movq (%rax), %rcx
-    movq (%rcx), %rcx
-    movq %rcx, (%rax)
-    movq INT_RESULT(%rbp), %rax
-    movaps XMM_ARGS(%rbp), %xmm0
+    UNLINK_RECORD
+    RELOAD_RESULT \result, RESULT
 
-    leaq FRAME(%rbp), %rsp
-    popq %rbp
+    addq $FRAME, %rsp
     ret
     .seh_endproc
 
+    /* The linker directive exports it by name. */
+    .section .drectve, "yn"
+    .ascii " -export:\name"
+    .text
+.endm
+
     /* AbortHook frame: rsp + 0 home area for the calls made from here, rsp + 40 return
        address, rsp + 48 and rsp + 56 the caller-provided home slots of rcx and rdx. */
+    .text
     .p2align 4
     .globl AbortHook
     .def AbortHook; .scl 2; .type 32; .endef
@@ -160,134 +205,92 @@ AbortHook:
     ud2 /* the engine's abort does not return */
     .seh_endproc
 
-/* The export itself is the trampoline, named by the hash; the linker directive exports it. */
-#define KERNEL(hash, name, body, needs) \
-    .text; .p2align 4; .globl #hash; .def #hash; .scl 2; .type 32; .endef; \
-    .seh_proc #hash; #hash:; .seh_endprologue; \
-    leaq EntryDescriptor_##hash(%rip), %r11; jmp EntryWrapperCommon; .seh_endproc; \
-    .section .drectve, "yn"; .ascii " -export:", #hash; .text
-#include "module/export_table.h"
-
 #else
 
 /* ---- System V x86-64 ----------------------------------------------------------------
 
-   EntryWrapperCommon frame, rbp = rsp after the fixed allocation:
-     rbp + 0    descriptor
-     rbp + 8    integer result
-     rbp + 16   xmm0..xmm7 arguments, 16 bytes each; later the float result
-     rbp + 144  rdi, rsi, rdx, rcx, r8, r9 arguments
-     rbp + 192  ContextRecord, 176 bytes, 16-byte aligned
-     rbp + 368  saved rbp
-     rbp + 376  return address
-     rbp + 384  first stack-passed argument */
+   ENTRY_WRAPPER name, body, integerRegisters, floatRegisters, stackSlots, result
 
-#define FRAME 368
-#define DESCRIPTOR 0
-#define INT_RESULT 8
-#define XMM_ARGS 16
-#define INT_ARGS 144
-#define RECORD 192
-#define STACK_ARGS 384
+   The first integerRegisters of rdi, rsi, rdx, rcx, r8, r9 and the first floatRegisters of
+   xmm0-xmm7 carry arguments; the rest are on the stack above the return address.
+
+   Frame, from rsp after the allocation:
+     0            the body's stack-passed arguments (room for the most any body takes)
+     RECORD       ContextRecord, 176 bytes
+     INTEGERS     integer argument registers, 8 bytes each, rounded up to 16 bytes
+     FLOATS       float argument registers, 16 bytes each
+     RESULT       the body's result, then 8 bytes of padding
+     FRAME        return address
+     FRAME + 8    first stack-passed argument */
+
+.macro ENTRY_WRAPPER name, body, integerRegisters, floatRegisters, stackSlots, result
+    .set INTEGERS, RECORD + 176
+    .set FLOATS, INTEGERS + ((\integerRegisters + 1) / 2) * 16
+    .set RESULT, FLOATS + \floatRegisters * 16
+    .set FRAME, RESULT + 16 + 8
 
     .text
     .p2align 4
-    .type EntryWrapperCommon, @function
-EntryWrapperCommon:
+    .globl "\name"
+    .type "\name", @function
+"\name":
     .cfi_startproc
-    pushq %rbp
-    .cfi_adjust_cfa_offset 8
-    .cfi_rel_offset %rbp, 0
+    /* pc-relative, 4-byte signed: the routine is in this module, reached without a relocation */
+    .cfi_personality 0x1b, EntryWrapperPersonality
     subq $FRAME, %rsp
     .cfi_adjust_cfa_offset FRAME
-    movq %rsp, %rbp
-    .cfi_def_cfa_register %rbp
 
-    movaps %xmm6, RECORD + 16 + 0 * 16(%rbp)
-    movaps %xmm7, RECORD + 16 + 1 * 16(%rbp)
-    movaps %xmm8, RECORD + 16 + 2 * 16(%rbp)
-    movaps %xmm9, RECORD + 16 + 3 * 16(%rbp)
-    movaps %xmm10, RECORD + 16 + 4 * 16(%rbp)
-    movaps %xmm11, RECORD + 16 + 5 * 16(%rbp)
-    movaps %xmm12, RECORD + 16 + 6 * 16(%rbp)
-    movaps %xmm13, RECORD + 16 + 7 * 16(%rbp)
-    movaps %xmm14, RECORD + 16 + 8 * 16(%rbp)
-    movaps %xmm15, RECORD + 16 + 9 * 16(%rbp)
-
-    movq %rdi, INT_ARGS + 0(%rbp)
-    movq %rsi, INT_ARGS + 8(%rbp)
-    movq %rdx, INT_ARGS + 16(%rbp)
-    movq %rcx, INT_ARGS + 24(%rbp)
-    movq %r8, INT_ARGS + 32(%rbp)
-    movq %r9, INT_ARGS + 40(%rbp)
-    movaps %xmm0, XMM_ARGS + 0 * 16(%rbp)
-    movaps %xmm1, XMM_ARGS + 1 * 16(%rbp)
-    movaps %xmm2, XMM_ARGS + 2 * 16(%rbp)
-    movaps %xmm3, XMM_ARGS + 3 * 16(%rbp)
-    movaps %xmm4, XMM_ARGS + 4 * 16(%rbp)
-    movaps %xmm5, XMM_ARGS + 5 * 16(%rbp)
-    movaps %xmm6, XMM_ARGS + 6 * 16(%rbp)
-    movaps %xmm7, XMM_ARGS + 7 * 16(%rbp)
-    movq %r11, DESCRIPTOR(%rbp)
+    SAVE_VECTORS RECORD
+    .set POSITION, 0
+    .irp integer, rdi, rsi, rdx, rcx, r8, r9
+    .if POSITION < \integerRegisters
+    movq %\integer, INTEGERS + 8 * POSITION(%rsp)
+    .endif
+    .set POSITION, POSITION + 1
+    .endr
+    .set POSITION, 0
+    .irp vector, xmm0, xmm1, xmm2, xmm3, xmm4, xmm5, xmm6, xmm7
+    .if POSITION < \floatRegisters
+    movaps %\vector, FLOATS + 16 * POSITION(%rsp)
+    .endif
+    .set POSITION, POSITION + 1
+    .endr
 
     call *HOST_CHAIN_ACCESSOR(%rip)
-    movq (%rax), %rcx
-    movq %rcx, RECORD(%rbp)
-    leaq RECORD(%rbp), %rcx
-    movq %rcx, (%rax)
+    LINK_RECORD RECORD
 
-    /* Room for the stack-passed arguments, rounded up to keep rsp 16-byte aligned, then
-       the copy, slot by slot. */
-    movq DESCRIPTOR(%rbp), %r11
-    movq 8(%r11), %rax
-    leaq 15(, %rax, 8), %r10
-    andq $-16, %r10
-    subq %r10, %rsp
-    xorl %r10d, %r10d
-1:  cmpq %rax, %r10
-    jae 2f
-    movq STACK_ARGS(%rbp, %r10, 8), %rcx
-    movq %rcx, (%rsp, %r10, 8)
-    incq %r10
-    jmp 1b
-2:
-    movq INT_ARGS + 0(%rbp), %rdi
-    movq INT_ARGS + 8(%rbp), %rsi
-    movq INT_ARGS + 16(%rbp), %rdx
-    movq INT_ARGS + 24(%rbp), %rcx
-    movq INT_ARGS + 32(%rbp), %r8
-    movq INT_ARGS + 40(%rbp), %r9
-    movaps XMM_ARGS + 0 * 16(%rbp), %xmm0
-    movaps XMM_ARGS + 1 * 16(%rbp), %xmm1
-    movaps XMM_ARGS + 2 * 16(%rbp), %xmm2
-    movaps XMM_ARGS + 3 * 16(%rbp), %xmm3
-    movaps XMM_ARGS + 4 * 16(%rbp), %xmm4
-    movaps XMM_ARGS + 5 * 16(%rbp), %xmm5
-    movaps XMM_ARGS + 6 * 16(%rbp), %xmm6
-    movaps XMM_ARGS + 7 * 16(%rbp), %xmm7
-    call *(%r11)
-    movq %rbp, %rsp
+    COPY_STACK_SLOTS \stackSlots, FRAME + 8, 0
+    .set POSITION, 0
+    .irp integer, rdi, rsi, rdx, rcx, r8, r9
+    .if POSITION < \integerRegisters
+    movq INTEGERS + 8 * POSITION(%rsp), %\integer
+    .endif
+    .set POSITION, POSITION + 1
+    .endr
+    .set POSITION, 0
+    .irp vector, xmm0, xmm1, xmm2, xmm3, xmm4, xmm5, xmm6, xmm7
+    .if POSITION < \floatRegisters
+    movaps FLOATS + 16 * POSITION(%rsp), %\vector
+    .endif
+    .set POSITION, POSITION + 1
+    .endr
+    call \body
 
-    movq %rax, INT_RESULT(%rbp)
-    movaps %xmm0, XMM_ARGS(%rbp)
+    KEEP_RESULT \result, RESULT
     call *HOST_CHAIN_ACCESSOR(%rip)
-    movq (%rax), %rcx
-    movq (%rcx), %rcx
-    movq %rcx, (%rax)
-    movq INT_RESULT(%rbp), %rax
-    movaps XMM_ARGS(%rbp), %xmm0
+    UNLINK_RECORD
+    RELOAD_RESULT \result, RESULT
 
-    leaq FRAME(%rbp), %rsp
-    .cfi_def_cfa %rsp, 16
-    popq %rbp
-    .cfi_adjust_cfa_offset -8
-    .cfi_restore %rbp
+    addq $FRAME, %rsp
+    .cfi_adjust_cfa_offset -FRAME
     ret
     .cfi_endproc
-    .size EntryWrapperCommon, . - EntryWrapperCommon
+    .size "\name", . - "\name"
+.endm
 
     /* AbortHook keeps typeName and message on its stack across the accessor call; the
        extra 8 bytes keep rsp 16-byte aligned for both calls. */
+    .text
     .p2align 4
     .globl AbortHook
     .hidden AbortHook
@@ -321,13 +324,9 @@ AbortHook:
     .cfi_endproc
     .size AbortHook, . - AbortHook
 
-/* The export itself is the trampoline, named by the hash (default visibility). */
-#define KERNEL(hash, name, body, needs) \
-    .text; .p2align 4; .globl #hash; .type #hash, @function; #hash:; .cfi_startproc; \
-    leaq EntryDescriptor_##hash(%rip), %r11; jmp EntryWrapperCommon; .cfi_endproc; \
-    .size #hash, . - #hash
-#include "module/export_table.h"
-
     .section .note.GNU-stack, "", @progbits
 
 #endif
+
+/* One wrapper per export, in the order of the export table. */
+#include "entry_shapes.inc"

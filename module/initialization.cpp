@@ -1,6 +1,6 @@
 // Start-up protocol: the engine calls burst.initialize(resolver) once, then
-// burst.setup_extra(accessor) once, and only then kernels. Nothing here checks anything:
-// every resolver answer is stored as it comes.
+// burst.setup_extra(accessor) once, and only then kernels. Every resolver answer is stored as
+// it comes. The one breach of that order guarded here is burst.setup_extra called twice.
 
 #include "module/entry_wrapper.h"
 #include "module/exported.h"
@@ -45,6 +45,9 @@ template <typename Slot> void* Resolve(HostResolver resolver, const char* name, 
 } // namespace
 
 // Per kernel: burst.initialize.externals.<hash> and burst.initialize.statics.<hash>.
+// An externals initialiser run after burst.setup_extra puts the engine's abort back in front
+// of AbortHook, as asked: failures then reach the engine with the failing call's record still
+// linked, and the entry wrapper unlinks it as the engine's exception unwinds through it.
 #define KERNEL(hash, name, body, needs)                                                                      \
     extern "C" BURST_EXPORTED void* ExternalsInitializer_##hash(HostResolver resolver) asm(                  \
         "burst.initialize.externals." #hash);                                                                \
@@ -72,7 +75,11 @@ extern "C" BURST_EXPORTED void* BurstSetupExtra(burst::ChainAccessor accessor) a
 extern "C" void* BurstSetupExtra(burst::ChainAccessor accessor)
 {
     hostEntries.chainAccessor = accessor;
-    hostEntries.savedAbortEntry = hostEntries.abortEntry;
+    const burst::AbortFunction replaced = hostEntries.abortEntry;
+    // Called a second time, it keeps the engine's abort it saved: were AbortHook saved behind
+    // itself, it would hand each failure back to itself, unlinking the thread's older records
+    // one by one, and never reach the engine.
+    if (replaced != &AbortHook) hostEntries.savedAbortEntry = replaced;
     hostEntries.abortEntry = &AbortHook;
-    return reinterpret_cast<void*>(hostEntries.savedAbortEntry);
+    return reinterpret_cast<void*>(replaced);
 }

@@ -270,6 +270,44 @@ TEST(AbortPath, HandsTheEngineTheChainAndVectorRegistersOfTheKernelsEntry)
     *standin::ChainHead() = nullptr;
 }
 
+// An accessor that changes every vector register its convention lets it change: all of them
+// under System V; under Windows x64 the compiler keeps XMM6-XMM15 for its caller.
+void** ClobberingAccessor()
+{
+    asm volatile("pcmpeqd %%xmm6, %%xmm6\n\tpcmpeqd %%xmm7, %%xmm7\n\tpcmpeqd %%xmm8, %%xmm8\n\t"
+                 "pcmpeqd %%xmm9, %%xmm9\n\tpcmpeqd %%xmm10, %%xmm10\n\tpcmpeqd %%xmm11, %%xmm11\n\t"
+                 "pcmpeqd %%xmm12, %%xmm12\n\tpcmpeqd %%xmm13, %%xmm13\n\tpcmpeqd %%xmm14, %%xmm14\n\t"
+                 "pcmpeqd %%xmm15, %%xmm15"
+                 :
+                 :
+                 : "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+    return standin::ChainHead();
+}
+
+TEST(AbortPath, TakesTheVectorRegistersBeforeTheAccessorMayChangeThem)
+{
+    const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
+    module->Get<Initializer>("burst.initialize")(&standin::Resolve);
+    module->Get<SetupExtra>("burst.setup_extra")(&ClobberingAccessor);
+    const auto job = module->Get<FloatJob>(standin::HashesOf("AnimateFloatJob").front().c_str());
+    FailingJob failing;
+    unsigned char vectors[10][16];
+    for (int r = 0; r < 10; ++r)
+        for (int b = 0; b < 16; ++b)
+            vectors[r][b] = static_cast<unsigned char>(0x11 * r + b);
+    standin::ResetLog();
+
+    EXPECT_TRUE(test::AbortsWith(
+        [&] {
+            standin::CallWithVectorRegisters(reinterpret_cast<const void*>(job), &failing.record,
+                                             &vectors[0][0]);
+        },
+        "System.IndexOutOfRangeException", test::OutOfRange(0, 0)));
+    for (int r = 0; r < 10; ++r)
+        EXPECT_EQ(std::memcmp(standin::Log().abortVectors[r], vectors[r], 16), 0) << "XMM" << 6 + r;
+    *standin::ChainHead() = nullptr;
+}
+
 TEST(AbortPath, ChecksSeeTheCallsRecordLinked)
 {
     const auto job = standin::KernelNamed<FloatJob>("AnimateFloatJob");
@@ -301,6 +339,49 @@ struct OtherAbort
 void* ResolveOtherAbort(const char* name)
 {
     return std::string(name) == AbortName ? reinterpret_cast<void*>(&OtherAbortFunction) : nullptr;
+}
+
+// Engine breaches of the start-up order that would otherwise corrupt a thread's chain.
+TEST(StartUpBreach, SetupExtraTwiceStillHandsEachFailureToTheEngineOnce)
+{
+    const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
+    module->Get<Initializer>("burst.initialize")(&standin::Resolve);
+    module->Get<SetupExtra>("burst.setup_extra")(&standin::ChainHead);
+    module->Get<SetupExtra>("burst.setup_extra")(&standin::ChainHead);
+    const auto job = module->Get<FloatJob>(standin::HashesOf("AnimateFloatJob").front().c_str());
+
+    FailingJob failing;
+    void* const before = reinterpret_cast<void*>(std::uintptr_t{0xC4A10});
+    *standin::ChainHead() = before;
+    standin::ResetLog();
+    EXPECT_TRUE(test::AbortsWith([&] { job(&failing.record, nullptr, nullptr, nullptr, 0); },
+                                 "System.IndexOutOfRangeException", test::OutOfRange(0, 0)));
+    EXPECT_EQ(standin::Log().aborts, 1);
+    EXPECT_EQ(standin::Log().chainHeadAtAbort, before);
+    EXPECT_EQ(*standin::ChainHead(), before);
+    *standin::ChainHead() = nullptr;
+}
+
+TEST(StartUpBreach, AnExternalsInitialiserAfterSetupExtraLeavesNoRecordLinked)
+{
+    const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
+    module->Get<Initializer>("burst.initialize")(&standin::Resolve);
+    module->Get<SetupExtra>("burst.setup_extra")(&standin::ChainHead);
+    const std::string hash = standin::HashesOf("AnimateFloatJob").front();
+    module->Get<Initializer>(("burst.initialize.externals." + hash).c_str())(&standin::Resolve);
+    const auto job = module->Get<FloatJob>(hash.c_str());
+
+    FailingJob failing;
+    void* const before = reinterpret_cast<void*>(std::uintptr_t{0xC4A10});
+    *standin::ChainHead() = before;
+    standin::ResetLog();
+    EXPECT_TRUE(test::AbortsWith([&] { job(&failing.record, nullptr, nullptr, nullptr, 0); },
+                                 "System.IndexOutOfRangeException", test::OutOfRange(0, 0)));
+    // The engine's abort is called past AbortHook, with the failing call's record linked...
+    EXPECT_NE(standin::Log().chainHeadAtAbort, before);
+    // ...and its exception unlinks it on the way out.
+    EXPECT_EQ(*standin::ChainHead(), before);
+    *standin::ChainHead() = nullptr;
 }
 
 TEST(Initialize, AnExternalsInitialiserAloneRefillsOnlyItsOwnSlots)
