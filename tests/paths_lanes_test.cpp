@@ -116,6 +116,8 @@ std::vector<Shape> ShapesFor(std::int32_t count)
         }
         shapes.push_back({roomy, 1, roomy - 1, word}); // the first element refused
         shapes.push_back({roomy, 2, std::min(5, roomy - 1), word});
+        shapes.push_back({roomy, 0, INT32_MIN, word}); // ranges no engine hands over
+        shapes.push_back({roomy, INT32_MIN, INT32_MAX, word});
     }
     return shapes;
 }

@@ -52,12 +52,13 @@ void WriteCurvePoints(const ArrayView* points, std::int32_t first, std::int32_t 
 {
     std::int32_t i = first;
     const std::int32_t lastUntested = last < points->maxIndex ? last : points->maxIndex;
-    if (WritesNeedNoTests(points, first, lastUntested))
+    // In 64 bits: a caller's maxIndex may lie anywhere, INT32_MIN included.
+    if (std::int64_t{lastUntested} - first >= 3 && WritesNeedNoTests(points, first, lastUntested))
     {
         const CubicControlLanes controls = Broadcast(curve);
-        for (; lastUntested - i >= 3; i += 4)
-            StoreFloat3x4(CubicBezierAt(controls, parameter(ConsecutiveIndices(i))),
-                          ElementAddress<Float3>(points, i));
+        unsigned char* to = ElementAddress<Float3>(points, i);
+        for (; lastUntested - i >= 3; i += 4, to += 4 * sizeof(Float3))
+            StoreFloat3x4(CubicBezierAt(controls, parameter(ConsecutiveIndices(i))), to);
     }
     for (; i <= last; ++i)
         WriteElement(points, i, CubicBezierAt(curve, parameter(static_cast<float>(i))));
