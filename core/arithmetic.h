@@ -51,19 +51,31 @@ inline float CopySign(float magnitude, float sign)
 // Sum and product with the operand order pinned. When both operands are NaN, x86 hands on the
 // first one (quieted), so the written order decides which NaN, and which sign, survives. The
 // compiler treats + and * as commutative and swaps operands as register allocation suits it,
-// differently under the Windows and System V conventions, so plain a + b or a * b can make
-// the two artifacts disagree on NaN bits. The asm fixes a as the first operand.
+// differently under the Windows and System V conventions and between gcc and clang, so plain
+// a + b or a * b can make two builds disagree on NaN bits. The asm fixes a as the first
+// operand and is the one instruction a plain + or * compiles to: gcc may take b straight from
+// memory ("xm"), folding its load as it would for a plain sum. clang 14 takes the memory form
+// of "xm" even for a value already in a register, storing it to the stack first, so it gets
+// the register form.
+#if defined(__clang__)
+#define BURST_SECOND_OPERAND "x"
+#else
+#define BURST_SECOND_OPERAND "xm"
+#endif
+
 inline float Add(float a, float b)
 {
-    asm("addss %1, %0" : "+x"(a) : "x"(b));
+    asm("addss %1, %0" : "+x"(a) : BURST_SECOND_OPERAND(b));
     return a;
 }
 
 inline float Mul(float a, float b)
 {
-    asm("mulss %1, %0" : "+x"(a) : "x"(b));
+    asm("mulss %1, %0" : "+x"(a) : BURST_SECOND_OPERAND(b));
     return a;
 }
+
+#undef BURST_SECOND_OPERAND
 
 inline float Sqrt(float x)
 {

@@ -1,6 +1,7 @@
 // The shared arithmetic rules, compiled here with the module's floating-point flags.
 
 #include "core/arithmetic.h"
+#include "core/lanes.h"
 #include "tests/test_support.h"
 
 #include <limits>
@@ -136,6 +137,43 @@ TEST(Arithmetic, DotProductsSumInTheirWrittenOrder)
     EXPECT_EQ(Dot3({16777216.0f, 1.0f, 1.0f}, {1, 1, 1}), 16777216.0f);
     // (x + y) + (z + w): the pairs 2^24 + 1 and 1 + 1 each round, then meet.
     EXPECT_EQ(Dot4(Quat{16777216.0f, 1, 1, 1}, Quat{1, 1, 1, 1}), 16777218.0f);
+}
+
+// x86 hands on the first operand's NaN (quieted) when both are NaN, so the operand order the
+// code writes decides the bits. Each pair is two NaNs of different sign or payload, the first
+// signalling in some rows; the result is the first quieted, in the scalar forms and in every
+// lane of the four-lane forms (each lane with its own pair). A swapped operand gives the second.
+TEST(Arithmetic, SumsAndProductsKeepTheFirstOperandsNaN)
+{
+    const struct
+    {
+        std::uint32_t first, second, expected;
+    } pairs[] = {
+        {0xFFC00123, 0x7FC00042, 0xFFC00123},
+        {0x7FC00042, 0xFFC00123, 0x7FC00042},
+        {0x7F800001, 0xFFC00000, 0x7FC00001}, // a signalling first comes out quieted
+        {0xFFC00000, 0x7F800007, 0xFFC00000},
+    };
+    for (const auto& p : pairs)
+    {
+        const float a = test::FromBits(p.first), b = test::FromBits(p.second);
+        EXPECT_EQ(test::Bits(Add(a, b)), p.expected) << std::hex << p.first << " + " << p.second;
+        EXPECT_EQ(test::Bits(Mul(a, b)), p.expected) << std::hex << p.first << " * " << p.second;
+    }
+    float firsts[4], seconds[4], sums[4], products[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        firsts[k] = test::FromBits(pairs[k].first);
+        seconds[k] = test::FromBits(pairs[k].second);
+    }
+    const Lanes first{_mm_loadu_ps(firsts)}, second{_mm_loadu_ps(seconds)};
+    _mm_storeu_ps(sums, Add(first, second).v);
+    _mm_storeu_ps(products, Mul(first, second).v);
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ(test::Bits(sums[k]), pairs[k].expected) << "lane " << k;
+        EXPECT_EQ(test::Bits(products[k]), pairs[k].expected) << "lane " << k;
+    }
 }
 
 } // namespace

@@ -1,3 +1,6 @@
+#include "core/fast_paths.h"
+#include "core/lanes.h"
+#include "kernels/paths/cubic_lanes.h"
 #include "kernels/paths/paths.h"
 
 namespace burst
@@ -38,7 +41,30 @@ float CubicChordSum(const CubicControls& c, std::int32_t count)
     const float n = static_cast<float>(count);
     Float3 previous = c.p0;
     float sum = 0.0f;
-    for (std::int32_t i = 1; i <= count; ++i)
+    // 64 bits, so that the count INT32_MAX ends the loop instead of overflowing.
+    std::int64_t i = 1;
+    if (FastPaths)
+    {
+        // Four points side by side, each chord measured in its lane from the point before it
+        // (the first from the last point of the block before); the chords then join the sum
+        // one by one in index order, as below.
+        const CubicControlLanes controls = Broadcast(c);
+        const Lanes countLanes = Broadcast(n);
+        for (; count - i >= 3; i += 4)
+        {
+            const Float3Lanes points =
+                CubicBezierAt(controls, Div(ConsecutiveIndices(static_cast<std::int32_t>(i)), countLanes));
+            const Float3Lanes before = {ShiftedIn(previous.x, points.x), ShiftedIn(previous.y, points.y),
+                                        ShiftedIn(previous.z, points.z)};
+            const Lanes chords = Sqrt(LengthSquared3(Sub(before, points)));
+            sum = Add(sum, Lane<0>(chords));
+            sum = Add(sum, Lane<1>(chords));
+            sum = Add(sum, Lane<2>(chords));
+            sum = Add(sum, Lane<3>(chords));
+            previous = Lane<3>(points);
+        }
+    }
+    for (; i <= count; ++i)
     {
         // A division per chord, not a product with 1 / n: the last t is n / n = 1 exactly, so
         // the last chord ends at P3.

@@ -7,6 +7,11 @@
 // three fix the operation order once for all of them. Sums and products of two variables go
 // through Add and Mul, which keep the written operand first, so that a NaN meeting a NaN
 // gives the same bits in both modules.
+//
+// Where points are independent (the sampled curves, the chords of the length) they are
+// evaluated four at a time by the lane form of CubicBezierAt in cubic_lanes.h, which runs the
+// same operations in every lane and so gives the same bits; the chord sum itself still adds
+// one chord at a time in index order.
 #pragma once
 
 #include "core/arithmetic.h"

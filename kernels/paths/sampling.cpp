@@ -1,3 +1,5 @@
+#include "core/lanes.h"
+#include "kernels/paths/cubic_lanes.h"
 #include "kernels/paths/paths.h"
 
 namespace burst
@@ -18,6 +20,48 @@ Float3 DirectedControl(Float3 start, Float3 direction, Float3 end, float bend)
 {
     const float dist = Length3(end - start);
     return Add(start, Mul(bend, Mul(dist, direction)));
+}
+
+// The curve parameter of element i, for a single index or four side by side.
+// Untrimmed: t = step i.
+struct ScaledIndex
+{
+    float step;
+    float operator()(float i) const { return step * i; }
+    Lanes operator()(Lanes i) const { return Mul(Broadcast(step), i); }
+};
+// Trimmed: t = tS + step i, the product first.
+struct OffsetScaledIndex
+{
+    float tS, step;
+    float operator()(float i) const { return Add(tS, step * i); }
+    Lanes operator()(Lanes i) const { return Add(Broadcast(tS), Mul(Broadcast(step), i)); }
+};
+
+// Writes element i = CubicBezierAt(curve, parameter(i)) for i = first..last in index order,
+// each an element write: bounds test, write test, store.
+//
+// When a leading part of the range, up to the view's maxIndex, is sure to pass both tests
+// without calling the engine, it is stored four points at a time, computed side by side. The
+// rest goes element by element: an index past maxIndex fails there with every element before
+// it written, as it would one by one, and a version word that sends writes to the engine's
+// check keeps that check between consecutive stores, since the check is engine code.
+template <typename Parameter>
+void WriteCurvePoints(const ArrayView* points, std::int32_t first, std::int32_t last,
+                      const CubicControls& curve, Parameter parameter)
+{
+    std::int32_t i = first;
+    const std::int32_t lastUntested = last < points->maxIndex ? last : points->maxIndex;
+    // In 64 bits: a caller's maxIndex may lie anywhere, INT32_MIN included.
+    if (std::int64_t{lastUntested} - first >= 3 && WritesNeedNoTests(points, first, lastUntested))
+    {
+        const CubicControlLanes controls = Broadcast(curve);
+        unsigned char* to = ElementAddress<Float3>(points, i);
+        for (; lastUntested - i >= 3; i += 4, to += 4 * sizeof(Float3))
+            StoreFloat3x4(CubicBezierAt(controls, parameter(ConsecutiveIndices(i))), to);
+    }
+    for (; i <= last; ++i)
+        WriteElement(points, i, CubicBezierAt(curve, parameter(static_cast<float>(i))));
 }
 
 // The two trimmed kernels once their middle control is known; middleControl() is formed
@@ -59,11 +103,7 @@ TruthResult SampleTrimmedCurve(std::int32_t count, Float3 start, Float3 end, con
     // A division, and t = tS + step i per point rather than a running sum, so that the
     // rounding of one point does not carry into the next.
     const float step = (tE - tS) / static_cast<float>(count - 1);
-    for (std::int32_t i = 0; i < count; ++i)
-    {
-        const float t = Add(tS, step * static_cast<float>(i));
-        WriteElement(points, i, CubicBezierAt(curve, t));
-    }
+    WriteCurvePoints(points, 0, count - 1, curve, OffsetScaledIndex{tS, step});
     return ToTruthResult(true);
 }
 
@@ -77,11 +117,7 @@ void SampleDirectedCurveInto(const ArrayView* points, std::int32_t count, float 
     // A rounded reciprocal times i: the last t can miss 1 (count 42 gives 1 - 2^-24), so the
     // last point meets end only to rounding.
     const float step = 1.0f / static_cast<float>(count - 1);
-    for (std::int32_t i = 1; i < count; ++i)
-    {
-        const float t = step * static_cast<float>(i);
-        WriteElement(points, i, CubicBezierAt(curve, t));
-    }
+    WriteCurvePoints(points, 1, count - 1, curve, ScaledIndex{step});
 }
 
 } // namespace
