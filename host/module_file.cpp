@@ -1,4 +1,6 @@
-#include "tools/engine/module_file.h"
+// Loading a module file with the platform loader, and where to find one.
+
+#include "burst/host.hpp"
 
 #include <atomic>
 #include <cstdlib>
@@ -12,7 +14,7 @@
 #include <unistd.h>
 #endif
 
-namespace standin
+namespace burst::host
 {
 
 namespace
@@ -20,24 +22,22 @@ namespace
 
 #if defined(_WIN32)
 constexpr const char ModuleFileName[] = "burst_kernels.dll";
-constexpr const char ReferenceModuleFileName[] = "burst_kernels_reference.dll";
 #else
 constexpr const char ModuleFileName[] = "libburst_kernels.so";
-constexpr const char ReferenceModuleFileName[] = "libburst_kernels_reference.so";
 #endif
 
-std::filesystem::path ExecutableDirectory()
+} // namespace
+
+std::string ExecutableDirectory()
 {
 #if defined(_WIN32)
     char buffer[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-    return std::filesystem::path(std::string(buffer, length)).parent_path();
+    return std::filesystem::path(std::string(buffer, length)).parent_path().string();
 #else
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 #endif
 }
-
-} // namespace
 
 ModuleFile::ModuleFile(const std::string& path) : path_(path)
 {
@@ -83,12 +83,7 @@ void* ModuleFile::FindOrThrow(const char* name) const
 std::string DefaultModulePath()
 {
     if (const char* chosen = std::getenv("BURST_MODULE"); chosen != nullptr && *chosen != '\0') return chosen;
-    return (ExecutableDirectory() / ModuleFileName).string();
-}
-
-std::string ReferenceModulePath()
-{
-    return (ExecutableDirectory() / ReferenceModuleFileName).string();
+    return (std::filesystem::path(ExecutableDirectory()) / ModuleFileName).string();
 }
 
 std::unique_ptr<ModuleFile> LoadPrivateCopy(const std::string& path)
@@ -109,4 +104,4 @@ std::unique_ptr<ModuleFile> LoadPrivateCopy(const std::string& path)
     return module;
 }
 
-} // namespace standin
+} // namespace burst::host
