@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # All tests: installs what is missing, builds, runs the suite natively against the Linux
-# module and under Wine against the DLL, runs the sanitizer build's suite, and compares
-# the two artifacts' digests.
+# module, builds and runs the example consumer against a staged install, runs the suite under
+# Wine against the DLL, runs the sanitizer build's suite, and compares the two artifacts' digests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -9,6 +9,7 @@ scripts/install-deps.sh
 
 scripts/build.sh linux
 ctest --preset linux
+scripts/test-install.sh
 
 scripts/build.sh windows
 scripts/wine-init.sh
