@@ -21,19 +21,24 @@ extern "C" {
 #endif
 
 /* ---- Value-animation jobs -------------------------------------------------------------------- */
-/* AnimateFloatJob: animate a float, Float2, Float3 or Float4 along a baked curve and */
+/* AnimateFloatJob: animate a float, Float2, Float3 or Float4 along a baked curve and write the result into
+   element 0 of an engine array. */
 BURST_HOST_API BurstStatus BurstAnimateFloatJob(const BurstModule* module,
                                                 const BurstAnimateFloatJobRecord* job);
-/* AnimateFloat2Job: animate a float, Float2, Float3 or Float4 along a baked curve and */
+/* AnimateFloat2Job: animate a float, Float2, Float3 or Float4 along a baked curve and write the result
+   into element 0 of an engine array. */
 BURST_HOST_API BurstStatus BurstAnimateFloat2Job(const BurstModule* module,
                                                  const BurstAnimateFloat2JobRecord* job);
-/* AnimateFloat3Job: animate a float, Float2, Float3 or Float4 along a baked curve and */
+/* AnimateFloat3Job: animate a float, Float2, Float3 or Float4 along a baked curve and write the result
+   into element 0 of an engine array. */
 BURST_HOST_API BurstStatus BurstAnimateFloat3Job(const BurstModule* module,
                                                  const BurstAnimateFloat3JobRecord* job);
-/* AnimateFloat4Job: animate a float, Float2, Float3 or Float4 along a baked curve and */
+/* AnimateFloat4Job: animate a float, Float2, Float3 or Float4 along a baked curve and write the result
+   into element 0 of an engine array. */
 BURST_HOST_API BurstStatus BurstAnimateFloat4Job(const BurstModule* module,
                                                  const BurstAnimateFloat4JobRecord* job);
-/* AnimateFloat4WeightedJob: animate a float, Float2, Float3 or Float4 along a baked curve and */
+/* AnimateFloat4WeightedJob: animate a float, Float2, Float3 or Float4 along a baked curve and write the
+   result into element 0 of an engine array. */
 BURST_HOST_API BurstStatus BurstAnimateFloat4WeightedJob(const BurstModule* module,
                                                          const BurstAnimateFloat4WeightedJobRecord* job);
 
@@ -45,11 +50,13 @@ BURST_HOST_API BurstStatus BurstEaseOutBounceLerp3(const BurstModule* module, co
 /* EaseOutBounceLerp: four arcs, B(0) = 0 and B(1) = 1. */
 BURST_HOST_API BurstStatus BurstEaseOutBounceLerp(const BurstModule* module, float from, float to, float t,
                                                   float scale, float* result);
-/* EaseOutTwoBounceLerp3: the first two arcs of the four-arc curve, */
+/* EaseOutTwoBounceLerp3: the first two arcs of the four-arc curve, then the third arc all the way to e =
+   1, where it reaches 1.1875 (it overshoots past 10/11). */
 BURST_HOST_API BurstStatus BurstEaseOutTwoBounceLerp3(const BurstModule* module, const BurstFloat3* from,
                                                       const BurstFloat3* to, float t, BurstFloat3* out,
                                                       float scale);
-/* EaseOutTwoBounceLerp: the first two arcs of the four-arc curve, */
+/* EaseOutTwoBounceLerp: the first two arcs of the four-arc curve, then the third arc all the way to e = 1,
+   where it reaches 1.1875 (it overshoots past 10/11). */
 BURST_HOST_API BurstStatus BurstEaseOutTwoBounceLerp(const BurstModule* module, float from, float to, float t,
                                                      float scale, float* result);
 /* QuadraticBiasLerp3: a quadratic Bezier weight with control values 0, k, 1 by de Casteljau. */
@@ -79,7 +86,8 @@ BURST_HOST_API BurstStatus BurstApproximatelyEqual3_2(const BurstModule* module,
 BURST_HOST_API BurstStatus BurstDistanceToLine3(const BurstModule* module, const BurstFloat3* origin,
                                                 const BurstFloat3* point, const BurstFloat3* direction,
                                                 float* distance);
-/* ProjectedLengthAndAlignment3: length of (a - b) projected onto axis, and the cosine-like */
+/* ProjectedLengthAndAlignment3: length of (a - b) projected onto axis, and the cosine-like alignment of
+   axis with the direction of a - b. */
 BURST_HOST_API BurstStatus BurstProjectedLengthAndAlignment3(const BurstModule* module, const BurstFloat3* a,
                                                              const BurstFloat3* b, const BurstFloat3* axis,
                                                              float* projectedLength, float* alignment);
@@ -102,10 +110,12 @@ BURST_HOST_API BurstStatus BurstLengthSquaredExceeds3(const BurstModule* module,
 BURST_HOST_API BurstStatus BurstIsWithinDistance3(const BurstModule* module, const BurstFloat3* a,
                                                   const BurstFloat3* b, float radius,
                                                   BurstTruthResult* result);
-/* StepToward3: the point dist from a toward b, unclamped (overshoots past b, backs away for */
+/* StepToward3: the point dist from a toward b, unclamped (overshoots past b, backs away for a negative
+   dist). */
 BURST_HOST_API BurstStatus BurstStepToward3(const BurstModule* module, const BurstFloat3* a,
                                             const BurstFloat3* b, float dist, BurstFloat3* out);
-/* ClosestPointOnLine3: origin + direction ((point - origin) . direction). */
+/* ClosestPointOnLine3: origin + direction ((point - origin) . direction). direction must be of unit
+   length; it is not normalised. */
 BURST_HOST_API BurstStatus BurstClosestPointOnLine3(const BurstModule* module, const BurstFloat3* origin,
                                                     const BurstFloat3* direction, const BurstFloat3* point,
                                                     BurstFloat3* out);
@@ -137,13 +147,16 @@ BURST_HOST_API BurstStatus BurstAnyPerpendicular3(const BurstModule* module, con
 BURST_HOST_API BurstStatus BurstFitScale3(const BurstModule* module, const BurstFloat3* extent,
                                           const BurstFloat3* limit, const BurstFloat3* value, float margin,
                                           BurstFloat3* out);
-/* ChangedAxisRatio3: out_i = a_i / b_i where |a_i - b_i| > eps, else +0 (also when the */
+/* ChangedAxisRatio3: out_i = a_i / b_i where |a_i - b_i| > eps, else +0 (also when the difference or eps
+   is NaN). */
 BURST_HOST_API BurstStatus BurstChangedAxisRatio3(const BurstModule* module, const BurstFloat3* a,
                                                   const BurstFloat3* b, BurstFloat3* out, float eps);
-/* ChangedAxisRatio3_2: the same ratios, in another order of reads and writes. */
+/* ChangedAxisRatio3_2: the same ratios, in another order of reads and writes. out is first set to (0, 0,
+   0); then for x, y, z in turn the axis is read and, if it qualifies, its ratio written at once. */
 BURST_HOST_API BurstStatus BurstChangedAxisRatio3_2(const BurstModule* module, const BurstFloat3* a,
                                                     const BurstFloat3* b, BurstFloat3* out, float eps);
-/* RescaledHalfExtent3: base plus half the larger of the largest component of size and the */
+/* RescaledHalfExtent3: base plus half the larger of the largest component of size and the largest
+   component of size scaled per axis by the ratios of b to a. */
 BURST_HOST_API BurstStatus BurstRescaledHalfExtent3(const BurstModule* module, const BurstFloat3* a,
                                                     const BurstFloat3* b, const BurstFloat3* size, float base,
                                                     float* result);
@@ -164,14 +177,16 @@ BURST_HOST_API BurstStatus BurstLookRotationOnPlane_2(const BurstModule* module,
 /* QuatAngleDegrees: angle = QuatAngleDegrees(*a, *b). */
 BURST_HOST_API BurstStatus BurstQuatAngleDegrees(const BurstModule* module, const BurstQuat* a,
                                                  const BurstQuat* b, float* angle);
-/* OffsetAndRelativeRotation: a position offset by a rotated offset, and a rotation with the */
+/* OffsetAndRelativeRotation: a position offset by a rotated offset, and a rotation with the change from
+   `from` to `to` taken back out. */
 BURST_HOST_API BurstStatus BurstOffsetAndRelativeRotation(const BurstModule* module,
                                                           const BurstFloat3* position,
                                                           const BurstQuat* rotation,
                                                           const BurstFloat3* offset, const BurstQuat* from,
                                                           const BurstQuat* to, BurstFloat3* outPosition,
                                                           BurstQuat* outRotation);
-/* ReanchoredPosition3: a position moved by a scaled offset, then re-anchored from one */
+/* ReanchoredPosition3: a position moved by a scaled offset, then re-anchored from one rotated anchor to
+   another. */
 BURST_HOST_API BurstStatus BurstReanchoredPosition3(const BurstModule* module, const BurstFloat3* position,
                                                     const BurstQuat* rotation, const BurstQuat* otherRotation,
                                                     const BurstFloat3* scale, BurstTruth rotateScaledOffset,
@@ -179,7 +194,8 @@ BURST_HOST_API BurstStatus BurstReanchoredPosition3(const BurstModule* module, c
                                                     const BurstFloat3* anchor, BurstFloat3* out);
 
 /* ---- Transform and orientation blending ------------------------------------------------------ */
-/* BlendTransformToward: position, rotation and scale, in that order, each either snapped to */
+/* BlendTransformToward: position, rotation and scale, in that order, each either snapped to the target or
+   moved toward it twice. */
 BURST_HOST_API BurstStatus BurstBlendTransformToward(const BurstModule* module, BurstPose* current,
                                                      BurstFloat3* currentScale, const BurstPose* target,
                                                      const BurstFloat3* targetScale, float deltaTime,
@@ -193,26 +209,30 @@ BURST_HOST_API BurstStatus BurstAdvanceTransformTransition(const BurstModule* mo
                                                            BurstFloat3* currentScale, const BurstPose* target,
                                                            const BurstFloat3* targetScale, float deltaTime,
                                                            float duration, float* elapsed);
-/* StagedApproachPose: position and rotation pulled toward the target by the staged weight of */
+/* StagedApproachPose: position and rotation pulled toward the target by the staged weight of their
+   deviation over a range. outPosition is written before the rotation is read. */
 BURST_HOST_API BurstStatus BurstStagedApproachPose(const BurstModule* module, const BurstFloat3* fromPosition,
                                                    const BurstQuat* fromRotation,
                                                    const BurstFloat3* toPosition, const BurstQuat* toRotation,
                                                    float level, float positionRange, float angleRange,
                                                    BurstFloat3* outPosition, BurstQuat* outRotation);
-/* StagedApproachNearerRotation: of two candidates, the one nearer to reference relative to */
+/* StagedApproachNearerRotation: of two candidates, the one nearer to reference relative to its own range
+   is moved toward reference. */
 BURST_HOST_API BurstStatus BurstStagedApproachNearerRotation(const BurstModule* module,
                                                              const BurstQuat* first,
                                                              const BurstQuat* reference,
                                                              const BurstQuat* second, float level,
                                                              float firstRange, float secondRange,
                                                              float levelScale, BurstQuat* out);
-/* SteerBallisticVelocity: bends velocity toward a launch that reaches target from origin */
+/* SteerBallisticVelocity: bends velocity toward a launch that reaches target from origin under gravity g
+   along -y, when velocity already points within maxAngle of the target. */
 BURST_HOST_API BurstStatus BurstSteerBallisticVelocity(const BurstModule* module, const BurstFloat3* origin,
                                                        const BurstFloat3* target, const BurstFloat3* velocity,
                                                        float gravity, float maxAngle, float minSpeed,
                                                        float speedLimitFactor, float t, float epsilon,
                                                        BurstFloat3* out);
-/* FaceRayPointWithScale: a viewer turned toward the ray point at the reference distance, and */
+/* FaceRayPointWithScale: a viewer turned toward the ray point at the reference distance, and a logarithmic
+   size factor of that distance. */
 BURST_HOST_API BurstStatus BurstFaceRayPointWithScale(const BurstModule* module, const BurstFloat3* rayOrigin,
                                                       const BurstFloat3* viewer,
                                                       const BurstFloat3* rayDirection, const BurstFloat3* up,
@@ -247,14 +267,17 @@ BURST_HOST_API BurstStatus BurstQuadraticToCubicControls(const BurstModule* modu
                                                          const BurstFloat3* control, const BurstFloat3* end,
                                                          BurstFloat3* out0, BurstFloat3* out1,
                                                          BurstFloat3* out2, BurstFloat3* out3);
-/* QuadraticBiasLerp: a scalar quadratic from `from` to `to` whose middle value is the */
+/* QuadraticBiasLerp: a scalar quadratic from `from` to `to` whose middle value is the midpoint moved by
+   bias spans, evaluated by de Casteljau's construction. */
 BURST_HOST_API BurstStatus BurstQuadraticBiasLerp(const BurstModule* module, float from, float to, float t,
                                                   float bias, float* result);
-/* CubicBezierLength: CubicChordSum of p0..p3 with count chords; count <= 0 gives +0. */
+/* CubicBezierLength: CubicChordSum of p0..p3 with count chords; count <= 0 gives +0. count = 1 is the
+   straight distance from p0 to p3. */
 BURST_HOST_API BurstStatus BurstCubicBezierLength(const BurstModule* module, const BurstFloat3* p0,
                                                   const BurstFloat3* p1, const BurstFloat3* p2,
                                                   const BurstFloat3* p3, int32_t count, float* result);
-/* SampleDirectedCurveTrimmed: count points of the directed curve (a straight line when bend */
+/* SampleDirectedCurveTrimmed: count points of the directed curve (a straight line when bend is not > 0,
+   NaN included), with startTrim and endTrim cut off its two ends. */
 BURST_HOST_API BurstStatus BurstSampleDirectedCurveTrimmed(const BurstModule* module, int32_t count,
                                                            float bend, const BurstFloat3* start,
                                                            const BurstFloat3* direction,
@@ -270,27 +293,35 @@ BURST_HOST_API BurstStatus BurstSampleQuadraticCurveTrimmed(const BurstModule* m
                                                             const BurstArrayView* points, float minLength,
                                                             float startTrim, float endTrim,
                                                             BurstTruthResult* result);
-/* SampleDirectedCurve: element 0 = start exactly, whatever count is; then for count >= 2, */
+/* SampleDirectedCurve: element 0 = start exactly, whatever count is; then for count >= 2, element i =
+   CubicBezierAt(step i), step = 1 / (count - 1), i = 1..count - 1, on the directed curve (bend used
+   whatever its sign). */
 BURST_HOST_API BurstStatus BurstSampleDirectedCurve(const BurstModule* module, int32_t count, float bend,
                                                     const BurstFloat3* start, const BurstFloat3* direction,
                                                     const BurstFloat3* end, const BurstArrayView* points);
-/* SampleDirectedCurveWholeArray: SampleDirectedCurve on the whole array, ignoring the */
+/* SampleDirectedCurveWholeArray: SampleDirectedCurve on the whole array, ignoring the caller's narrowed
+   [minIndex, maxIndex] (bounds are 0 and length - 1). */
 BURST_HOST_API BurstStatus BurstSampleDirectedCurveWholeArray(const BurstModule* module, int32_t count,
                                                               float bend, const BurstFloat3* start,
                                                               const BurstFloat3* direction,
                                                               const BurstFloat3* end,
                                                               const BurstArrayView* points);
-/* SampleTrimmedSegment: the straight segment start..end with startTrim and endTrim cut off, */
+/* SampleTrimmedSegment: the straight segment start..end with startTrim and endTrim cut off, as three
+   points P, (Q - P) 0.5 + P, Q. */
 BURST_HOST_API BurstStatus BurstSampleTrimmedSegment(const BurstModule* module, const BurstFloat3* start,
                                                      const BurstFloat3* end, float startTrim, float endTrim,
                                                      const BurstArrayView* points, BurstTruthResult* result);
-/* AppendPolyline: copies source[i] (or blendSource[i] + weight (source[i] - blendSource[i]) */
+/* AppendPolyline: copies source[i] (or blendSource[i] + weight (source[i] - blendSource[i]) when blend is
+   set) to points[first + i] for i = 0, 1, ... until count points are written or points is full; returns
+   the index after the last point written. */
 BURST_HOST_API BurstStatus BurstAppendPolyline(const BurstModule* module, int32_t first, int32_t count,
                                                float maxLength, BurstTruth blend, BurstTruth limitLength,
                                                float weight, const BurstArrayView* source,
                                                const BurstArrayView* blendSource,
                                                const BurstArrayView* points, int32_t* result);
-/* LimitStepLength: one length-limited step whose running length the caller carries. */
+/* LimitStepLength: one length-limited step whose running length the caller carries. point is rewritten at
+   once when blended pulls it back; travelled becomes step + travelled; past maxLength the point is cut at
+   the cap and the result is true. */
 BURST_HOST_API BurstStatus BurstLimitStepLength(const BurstModule* module, float maxLength,
                                                 BurstTruth blended, const BurstFloat3* raw,
                                                 const BurstFloat3* previous, BurstFloat3* point,
@@ -319,12 +350,14 @@ BURST_HOST_API BurstStatus BurstScaleByLengthRatio(const BurstModule* module, co
                                                    float sensitivity, float deadZone,
                                                    const BurstFloat3* lower, const BurstFloat3* upper,
                                                    BurstFloat3* out);
-/* TransferAxisDistance: the distance of point's foot on the axis line from origin, laid off */
+/* TransferAxisDistance: the distance of point's foot on the axis line from origin, laid off from origin
+   toward toward. */
 BURST_HOST_API BurstStatus BurstTransferAxisDistance(const BurstModule* module, const BurstFloat3* origin,
                                                      const BurstFloat3* axis, const BurstFloat3* point,
                                                      const BurstFloat3* toward, float* distance,
                                                      BurstFloat3* out);
-/* SquaredDistanceFalloff: out = scale weight(|pointB - pointA|^2 / rangeSquared), no root taken. */
+/* SquaredDistanceFalloff: out = scale weight(|pointB - pointA|^2 / rangeSquared), no root taken.
+   rangeSquared 0 gives x = +inf (weight from 0), NaN for coincident points (also from 0). */
 BURST_HOST_API BurstStatus BurstSquaredDistanceFalloff(const BurstModule* module, const BurstFloat3* pointA,
                                                        const BurstFloat3* pointB, float rangeSquared,
                                                        float scale, float lower, float upper, float* out);
@@ -335,7 +368,8 @@ BURST_HOST_API BurstStatus BurstFalloff(const BurstModule* module, float scale, 
 BURST_HOST_API BurstStatus BurstShortenAlongDirection(const BurstModule* module, float progress, float length,
                                                       float marginCap, const BurstFloat3* direction,
                                                       BurstFloat3* out, float* stepOut, float* marginOut);
-/* ShortenAlongDirectionBounded: as ShortenAlongDirection, with the step taken over travel and */
+/* ShortenAlongDirectionBounded: as ShortenAlongDirection, with the step taken over travel and the margin
+   also held to what marginCap leaves after length: */
 BURST_HOST_API BurstStatus BurstShortenAlongDirectionBounded(const BurstModule* module, float progress,
                                                              float length, float travel, float marginCap,
                                                              const BurstFloat3* direction, BurstFloat3* out,

@@ -17,6 +17,7 @@ it, its purpose and what it does at special inputs. From these it writes:
 import pathlib
 import re
 import sys
+import textwrap
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 GENERATOR = "tools/interface/generate_interface.py"
@@ -204,8 +205,17 @@ def full_doc(export, formulas):
 
 
 def purpose(doc):
-    first = doc[0]
-    return first.split(": ", 1)[1] if ": " in first else first
+    """The doc's first sentence, after "Name: ": its prose lines up to the first full stop."""
+    prose = []
+    for line in doc:
+        if not line or line.startswith(" "):  # a formula or a blank line ends the prose
+            break
+        prose.append(line)
+    text = " ".join(prose)
+    if ": " in text:
+        text = text.split(": ", 1)[1]
+    sentence_end = re.search(r"\.(?= [A-Z])", text)  # not the dot of a dot product ("v . v")
+    return text[: sentence_end.end()] if sentence_end else text
 
 
 def banner(title):
@@ -421,7 +431,7 @@ def kernel_calls_header(all_exports):
         out.append(banner(title))
         for e in family(all_exports, header):
             params = [f"{t} {n}" for t, n in call_params(e)]
-            out.append(f"/* {e.cname}: {purpose(e.declaration.doc)} */")
+            out.append("/* " + "\n   ".join(textwrap.wrap(f"{e.cname}: {purpose(e.declaration.doc)}", 104)) + " */")
             out.append(wrapped(f"BURST_HOST_API BurstStatus Burst{e.cname}", params, ";"))
         out.append("")
     out += ["#ifdef __cplusplus", "}", "#endif", "", "#endif", ""]
@@ -487,7 +497,7 @@ def reference_page(all_exports, formulas):
         out += [f"## {title}", "", f"Declared in `{header}`.", ""]
         for e in family(all_exports, header):
             d = e.declaration
-            out += [f"### {e.cname}", "", f"Export `{e.hash}`. {purpose(d.doc)}", ""]
+            out += [f"### {e.cname}", "", f"Export `{e.hash}`: {purpose(d.doc)}", ""]
             out += ["| Parameter | Type | |", "|---|---|---|"]
             for t, n in named_params(e):
                 out.append(f"| `{n}` | `{c_type(t)}` | {direction(t)} |")
