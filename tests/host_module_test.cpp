@@ -246,7 +246,8 @@ TEST(HostModule, RefusesWhatIsNotOneOfOurModulesSayingWhy)
     };
     const std::string directory = std::filesystem::temp_directory_path().string();
     const Case cases[] = {
-        {"a missing file", directory + "/burst-host-test-no-such-module", "no such file"},
+        {"a missing file", (std::filesystem::path(directory) / "burst-host-test-no-such-module").string(),
+         "no such file"},
         {"a directory", directory, "not a regular file"},
         {"an empty file", WriteTemporary("empty", {}), "neither an ELF nor a PE file"},
         {"a text file", WriteTemporary("text", {'h', 'e', 'l', 'l', 'o', '\n'}),
@@ -277,7 +278,11 @@ TEST(HostModule, RefusesWhatIsNotOneOfOurModulesSayingWhy)
         EXPECT_EQ(BurstOpenModule(c.path.c_str(), &opened), BURST_REFUSED) << c.label;
         EXPECT_EQ(opened, nullptr) << c.label;
         EXPECT_NE(std::string(BurstLastErrorMessage()).find(c.reason), std::string::npos) << c.label;
-        if (c.path.rfind(directory + "/burst-host-test-", 0) == 0) std::filesystem::remove(c.path);
+        if (std::filesystem::path(c.path).filename().string().rfind("burst-host-test-", 0) == 0)
+        {
+            std::error_code ignored;
+            std::filesystem::remove(c.path, ignored);
+        }
     }
     BurstModule* opened = nullptr;
     EXPECT_EQ(BurstOpenModule(nullptr, &opened), BURST_INVALID_ARGUMENT);
