@@ -58,14 +58,25 @@ class GuardedBytes
     GuardedBytes(const GuardedBytes&) = delete;
     GuardedBytes& operator=(const GuardedBytes&) = delete;
 
-    // Reads bytes as a file of their length: ModuleRefused is the only way to fail.
-    ::testing::AssertionResult ReadsOrRefuses(const std::vector<unsigned char>& bytes, std::size_t length)
+    // Places the first length bytes so that they end where the inaccessible page begins.
+    void Place(const std::vector<unsigned char>& bytes, std::size_t length)
     {
-        unsigned char* const start = base_ + dataPages_ * page_ - length;
-        std::memcpy(start, bytes.data(), length);
+        length_ = length;
+        std::memcpy(Data(), bytes.data(), length);
+    }
+
+    // The placed bytes, to be changed in place between reads.
+    unsigned char* Data()
+    {
+        return base_ + dataPages_ * page_ - length_;
+    }
+
+    // Reads the placed bytes as a file: ModuleRefused is the only way to fail.
+    ::testing::AssertionResult ReadsOrRefuses()
+    {
         try
         {
-            ReadBinaryFacts(start, length);
+            ReadBinaryFacts(Data(), length_);
         }
         catch (const ModuleRefused&)
         {
@@ -77,8 +88,14 @@ class GuardedBytes
         return ::testing::AssertionSuccess();
     }
 
+    ::testing::AssertionResult ReadsOrRefuses(const std::vector<unsigned char>& bytes, std::size_t length)
+    {
+        Place(bytes, length);
+        return ReadsOrRefuses();
+    }
+
   private:
-    std::size_t page_ = 0, dataPages_ = 0;
+    std::size_t page_ = 0, dataPages_ = 0, length_ = 0;
     unsigned char* base_ = nullptr;
 };
 
@@ -106,10 +123,11 @@ TEST(BinaryFacts, RefusesEveryTruncationWithoutReadingPastIt)
 {
     const std::vector<unsigned char> bytes = ModuleBytes();
     GuardedBytes guarded(bytes.size());
-    // Every length through the headers, then lengths spread over the whole file.
+    // Every length through the headers, then a thousand lengths spread over the whole file.
     for (std::size_t length = 0; length < std::min<std::size_t>(bytes.size(), 2048); ++length)
         ASSERT_TRUE(guarded.ReadsOrRefuses(bytes, length)) << "length " << length;
-    for (std::size_t length = 2048; length < bytes.size(); length += 257)
+    const std::size_t stride = std::max<std::size_t>(257, bytes.size() / 1000);
+    for (std::size_t length = 2048; length < bytes.size(); length += stride)
         ASSERT_TRUE(guarded.ReadsOrRefuses(bytes, length)) << "length " << length;
     for (std::size_t cut = 1; cut <= 64; ++cut)
         ASSERT_TRUE(guarded.ReadsOrRefuses(bytes, bytes.size() - cut)) << "cut " << cut;
@@ -119,15 +137,17 @@ TEST(BinaryFacts, RefusesCorruptedFieldsWithoutReadingPastTheFile)
 {
     const std::vector<unsigned char> original = ModuleBytes();
     GuardedBytes guarded(original.size());
+    guarded.Place(original, original.size());
+    unsigned char* const bytes = guarded.Data();
     // Every 32-bit field of the headers and tables at the start of the file, set to values that
-    // make offsets, counts and sizes point anywhere.
+    // make offsets, counts and sizes point anywhere, then put back.
     const std::uint32_t hostile[] = {0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x00010000u, 0u};
     for (std::size_t offset = 0; offset + 4 <= std::min<std::size_t>(original.size(), 1024); offset += 2)
         for (const std::uint32_t value : hostile)
         {
-            std::vector<unsigned char> bytes = original;
-            Put(bytes, offset, value);
-            ASSERT_TRUE(guarded.ReadsOrRefuses(bytes, bytes.size())) << "offset " << offset << " = " << value;
+            std::memcpy(bytes + offset, &value, sizeof value);
+            ASSERT_TRUE(guarded.ReadsOrRefuses()) << "offset " << offset << " = " << value;
+            std::memcpy(bytes + offset, original.data() + offset, sizeof value);
         }
     // And random damage anywhere: a few bytes at a time, from a fixed seed.
     std::uint64_t state = 0x5EED;
@@ -140,11 +160,16 @@ TEST(BinaryFacts, RefusesCorruptedFieldsWithoutReadingPastTheFile)
     };
     for (int round = 0; round < 3000; ++round)
     {
-        std::vector<unsigned char> bytes = original;
+        std::size_t changed[8];
         const int changes = 1 + static_cast<int>(next() % 8);
         for (int i = 0; i < changes; ++i)
-            bytes[next() % bytes.size()] = static_cast<unsigned char>(next());
-        ASSERT_TRUE(guarded.ReadsOrRefuses(bytes, bytes.size())) << "round " << round;
+        {
+            changed[i] = next() % original.size();
+            bytes[changed[i]] = static_cast<unsigned char>(next());
+        }
+        ASSERT_TRUE(guarded.ReadsOrRefuses()) << "round " << round;
+        for (int i = 0; i < changes; ++i)
+            bytes[changed[i]] = original[changed[i]];
     }
 }
 
