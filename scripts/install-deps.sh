@@ -10,6 +10,7 @@ packages=(
   g++-mingw-w64-x86-64-posix lld           # Windows cross build; lld-link links the DLL
   wine wine64                              # runs the Windows tests and tools
   googletest libbenchmark-dev              # GoogleTest sources, Google Benchmark
+  pkgconf                                  # the example consumer built through pkg-config
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # All tests: installs what is missing, builds, runs the suite natively against the Linux
-# module built by gcc and by clang and under Wine against the DLL, runs the sanitizer
-# build's suite, and compares every artifact's digests with the golden digests.
+# module built by gcc and by clang, builds and runs the example consumer against a staged
+# install, runs the suite under Wine against the DLL and the sanitizer build's suite, and
+# compares every artifact's digests with the golden digests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -9,6 +10,7 @@ scripts/install-deps.sh
 
 scripts/build.sh linux
 ctest --preset linux
+scripts/test-install.sh
 
 scripts/build.sh linux-clang
 ctest --preset linux-clang

@@ -1,8 +1,5 @@
 #include "tools/engine/engine.h"
 
-#include "core/arithmetic.h"
-#include "core/sleef_math.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +19,6 @@ EngineLog& TheLog()
     return log;
 }
 
-thread_local void* chainHead = nullptr;
-
 // The module must never call a function it did not ask for by a known name.
 void UnknownEngineFunction()
 {
@@ -35,6 +30,7 @@ void RecordCheck(const void* safetyHandleCopy, int EngineLog::*counter)
 {
     burst::SafetyHandle copy;
     std::memcpy(&copy, safetyHandleCopy, sizeof copy);
+    void* const chainHead = *ChainHead();
     std::lock_guard lock(logMutex);
     ++(TheLog().*counter);
     TheLog().checkedHandles.push_back(copy);
@@ -57,7 +53,7 @@ extern "C" [[noreturn]] void StandInAbort(const char* typeName, const char* mess
         log.abortType = typeName;
         log.abortMessage = message;
         std::memcpy(log.abortVectors, standInAbortVectors, sizeof log.abortVectors);
-        log.chainHeadAtAbort = chainHead;
+        log.chainHeadAtAbort = *ChainHead();
     }
     throw EngineAbort{typeName, message};
 }
@@ -91,41 +87,31 @@ void* Resolve(const char* name)
 
 void** ChainHead()
 {
-    return &chainHead;
+    return burst::host::ThreadChainHead();
 }
 
 void CheckRead(const void* safetyHandleCopy)
 {
     RecordCheck(safetyHandleCopy, &EngineLog::readChecks);
+    burst::host::CheckRead(safetyHandleCopy);
 }
 
 void CheckWrite(const void* safetyHandleCopy)
 {
     RecordCheck(safetyHandleCopy, &EngineLog::writeChecks);
+    burst::host::CheckWrite(safetyHandleCopy);
 }
 
-// Spherical interpolation of two directions along the shorter great circle, a at t = 0
-// and b at t = 1. Built from SLEEF and IEEE operations only, so it gives the same bits on
-// both platforms. Nearly equal directions fall back to a normalised linear blend.
 void Vector3Slerp(const burst::Float3* a, const burst::Float3* b, float t, burst::Float3* result)
 {
-    using namespace burst;
     {
         std::lock_guard lock(logMutex);
         TheLog().slerpCalls.push_back({*a, *b, t, *result});
     }
-    const float cosine = Clamp(Dot3(*a, *b), -1.0f, 1.0f);
-    const float angle = AcosF(cosine);
-    if (angle < 1e-4f)
-    {
-        const Float3 blend = *a + (*b - *a) * t;
-        *result = blend * (1.0f / Sqrt(Dot3(blend, blend)));
-        return;
-    }
-    const float sine = SinF(angle);
-    const float weightA = SinF(Mul(1.0f - t, angle)) / sine;
-    const float weightB = SinF(Mul(t, angle)) / sine;
-    *result = *a * weightA + *b * weightB;
+    static_assert(sizeof(BurstFloat3) == sizeof(burst::Float3));
+    burst::host::Vector3Slerp(reinterpret_cast<const BurstFloat3*>(a),
+                              reinterpret_cast<const BurstFloat3*>(b), t,
+                              reinterpret_cast<BurstFloat3*>(result));
 }
 
 void StartModule(const ModuleFile& module)

@@ -1,10 +1,11 @@
-// A stand-in for the game engine: the functions the module resolves by name and the two
-// start-up callbacks, each recording what the module asked of it.
+// The engine as the tests see it: the host library's engine functions, each recording what
+// the module asked of it, and the module beside the test executable started with them.
 //
 // The abort function records the exception type name, the message, XMM6-XMM15 and the
-// thread's chain head as they were when it was entered, then throws EngineAbort, so the
-// failing kernel's frames are unwound as they are when the real engine raises its
-// exception.
+// thread's chain head as they were when it was entered, then throws EngineAbort (the host
+// library's KernelAbort), so the failing kernel's frames are unwound as they are when the
+// real engine raises its exception. The checks and the slerp record, then do what the host
+// library's do; the chain head is the host library's.
 #pragma once
 
 #include "core/engine_array.h"
@@ -20,11 +21,7 @@
 namespace standin
 {
 
-struct EngineAbort
-{
-    std::string typeName;
-    std::string message;
-};
+using EngineAbort = burst::host::KernelAbort;
 
 struct SlerpCall
 {

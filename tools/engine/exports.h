@@ -1,6 +1,8 @@
 // The module's export set as tools and tests see it, derived from the export table.
 #pragma once
 
+#include "burst/host.hpp"
+
 #include <string>
 #include <vector>
 
@@ -20,7 +22,7 @@ inline constexpr KernelRow KernelRows[] = {
 
 // Every name the module exports: the kernels, both initialisers of every kernel,
 // burst.initialize and burst.setup_extra.
-std::vector<std::string> ExpectedExportNames();
+using burst::host::ExpectedExportNames;
 
 // The hashes of the exports named name (a name may have two exports).
 std::vector<std::string> HashesOf(const std::string& name);

@@ -1,0 +1,171 @@
+// Opening a module: the file is checked before the platform loader sees it, then loaded and
+// started once per process, then its kernels are looked up once.
+
+#include "burst/host.hpp"
+
+#include <array>
+#include <map>
+#include <mutex>
+
+namespace burst::host
+{
+
+void* UnknownEngineFunctionAddress();
+
+namespace
+{
+
+// The names a module asks for while burst.initialize runs on this thread.
+thread_local std::vector<std::string>* resolvedNames = nullptr;
+
+void* RecordingResolver(const char* name)
+{
+    resolvedNames->emplace_back(name != nullptr ? name : "");
+    void* const function = EngineFunction(name);
+    return function != nullptr ? function : UnknownEngineFunctionAddress();
+}
+
+// A module loaded by the platform loader is one instance per file, whoever loaded it; its
+// start-up runs once, by the first Module that opens it.
+struct StartedInstance
+{
+    std::unique_ptr<ModuleFile> file;
+    std::vector<std::string> resolvedNames;
+    std::array<void*, BURST_KERNEL_COUNT> kernels{};
+    int users = 0;
+};
+
+std::mutex instancesMutex;
+std::map<void*, std::shared_ptr<StartedInstance>>& Instances()
+{
+    static std::map<void*, std::shared_ptr<StartedInstance>> instances;
+    return instances;
+}
+
+#if defined(_WIN32)
+constexpr BinaryFormat NativeFormat = BinaryFormat::PortableExecutable;
+constexpr const char NativeFormatRefusal[] = "an ELF shared object; on Windows the host loads the DLL";
+#else
+constexpr BinaryFormat NativeFormat = BinaryFormat::Elf64;
+constexpr const char NativeFormatRefusal[] = "a Windows DLL; on Linux the host loads the ELF shared object";
+#endif
+
+void Start(StartedInstance& instance, const std::string& path)
+{
+    using Initialize = void* (*)(void* (*)(const char*));
+    using SetupExtra = void* (*)(void** (*)());
+    std::vector<std::string> names;
+    resolvedNames = &names;
+    instance.file->Get<Initialize>("burst.initialize")(&RecordingResolver);
+    resolvedNames = nullptr;
+    for (const std::string& name : names)
+        if (EngineFunction(name.c_str()) == nullptr)
+            throw ModuleRefused(path + ": asks the engine for " + name + ", which this host does not supply");
+    instance.file->Get<SetupExtra>("burst.setup_extra")(&ThreadChainHead);
+    instance.resolvedNames = std::move(names);
+}
+
+} // namespace
+
+struct Module::State
+{
+    std::string path;
+    BinaryFacts facts;
+    std::shared_ptr<StartedInstance> instance;
+    KernelTable table;
+
+    // The last Module of an instance unloads it.
+    ~State()
+    {
+        if (!instance) return;
+        std::lock_guard lock(instancesMutex);
+        if (--instance->users == 0) Instances().erase(instance->file->Handle());
+    }
+};
+
+Module::Module(const std::string& path) : state_(std::make_unique<State>())
+{
+    state_->path = path;
+    state_->facts = ReadBinaryFacts(path);
+    const ContractReport report = CheckContract(state_->facts);
+    if (!report.Kept())
+        throw ModuleRefused(path + ": not a burst_kernels module: " + report.violations.front());
+    if (state_->facts.format != NativeFormat) throw ModuleRefused(path + ": " + NativeFormatRefusal);
+
+    std::unique_ptr<ModuleFile> file;
+    try
+    {
+        file = std::make_unique<ModuleFile>(path);
+    }
+    catch (const std::runtime_error& error)
+    {
+        throw ModuleRefused(path + ": the platform loader refused it: " + error.what());
+    }
+
+    std::lock_guard lock(instancesMutex);
+    std::shared_ptr<StartedInstance>& instance = Instances()[file->Handle()];
+    if (!instance)
+    {
+        auto started = std::make_shared<StartedInstance>();
+        started->file = std::move(file);
+        for (std::size_t i = 0; i < KernelList().size(); ++i)
+            started->kernels[i] = started->file->Find(KernelList()[i].hash);
+        try
+        {
+            Start(*started, path);
+        }
+        catch (...)
+        {
+            Instances().erase(started->file->Handle());
+            throw;
+        }
+        instance = started;
+    }
+    // else: the loader handed out the instance already started; this extra load is dropped.
+    ++instance->users;
+    state_->instance = instance;
+    std::size_t i = 0;
+#define BURST_HOST_FILL(name, hash)                                                                          \
+    state_->table.name = reinterpret_cast<Burst##name##Fn>(instance->kernels[i++]);
+    BURST_KERNEL_EXPORTS(BURST_HOST_FILL)
+#undef BURST_HOST_FILL
+}
+
+Module::~Module() = default;
+
+Module::Module(Module&&) noexcept = default;
+Module& Module::operator=(Module&&) noexcept = default;
+
+const std::string& Module::Path() const
+{
+    return state_->path;
+}
+
+const BinaryFacts& Module::Facts() const
+{
+    return state_->facts;
+}
+
+const std::vector<std::string>& Module::ResolvedNames() const
+{
+    return state_->instance->resolvedNames;
+}
+
+const KernelTable& Module::Kernels() const
+{
+    return state_->table;
+}
+
+void* const* Module::KernelAddresses() const
+{
+    return state_->instance->kernels.data();
+}
+
+void* Module::KernelAddress(std::string_view nameOrHash) const
+{
+    const KernelInfo* kernel = FindKernel(nameOrHash);
+    if (kernel == nullptr) throw std::invalid_argument("no kernel is called " + std::string(nameOrHash));
+    return state_->instance->kernels[static_cast<std::size_t>(kernel - KernelList().data())];
+}
+
+} // namespace burst::host

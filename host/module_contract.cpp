@@ -1,0 +1,99 @@
+// The module's contract as a file shows it, and the kernels it exports.
+
+#include "burst/host.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+namespace burst::host
+{
+
+const std::vector<KernelInfo>& KernelList()
+{
+    static const std::vector<KernelInfo> kernels = {
+#define BURST_HOST_KERNEL_INFO(name, hash) {#name, #hash},
+        BURST_KERNEL_EXPORTS(BURST_HOST_KERNEL_INFO)
+#undef BURST_HOST_KERNEL_INFO
+    };
+    return kernels;
+}
+
+const KernelInfo* FindKernel(std::string_view nameOrHash)
+{
+    for (const KernelInfo& kernel : KernelList())
+        if (nameOrHash == kernel.name || nameOrHash == kernel.hash) return &kernel;
+    return nullptr;
+}
+
+std::vector<std::string> ExpectedExportNames()
+{
+    std::vector<std::string> names{"burst.initialize", "burst.setup_extra"};
+    for (const KernelInfo& kernel : KernelList())
+    {
+        names.push_back(std::string("burst.initialize.externals.") + kernel.hash);
+        names.push_back(std::string("burst.initialize.statics.") + kernel.hash);
+        names.emplace_back(kernel.hash);
+    }
+    return names;
+}
+
+namespace
+{
+
+std::string Hex(std::uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
+// ": X" for one name, " (N of them): X, ..." for more: a line the reader can take in.
+std::string Listed(const std::vector<std::string>& names)
+{
+    if (names.size() == 1) return " " + names.front();
+    return " " + std::to_string(names.size()) + " names, the first being " + names.front();
+}
+
+} // namespace
+
+ContractReport CheckContract(const BinaryFacts& facts)
+{
+    ContractReport report;
+    if (facts.architecture != "x86-64")
+        report.violations.push_back("built for " + facts.architecture + ", not x86-64");
+    if (facts.format == BinaryFormat::Elf64 && facts.elfType != 3)
+        report.violations.push_back("not a shared object (ELF type " + std::to_string(facts.elfType) + ")");
+
+    const std::vector<std::string> expected = ExpectedExportNames();
+    const std::set<std::string> exported(facts.exports.begin(), facts.exports.end());
+    const std::set<std::string> wanted(expected.begin(), expected.end());
+    for (const std::string& name : expected)
+        if (!exported.count(name)) report.missingExports.push_back(name);
+    for (const std::string& name : exported)
+        if (!wanted.count(name)) report.extraExports.push_back(name);
+    if (!exported.count("burst.initialize")) report.violations.push_back("does not export burst.initialize");
+    if (!report.missingExports.empty())
+        report.violations.push_back("does not export" + Listed(report.missingExports));
+    if (!report.extraExports.empty())
+        report.violations.push_back("exports what the module does not:" + Listed(report.extraExports));
+
+    if (facts.format == BinaryFormat::PortableExecutable)
+    {
+        if (facts.entryPoint != 0)
+            report.violations.push_back("has an entry point (" + Hex(facts.entryPoint) + ")");
+        if (!facts.imports.empty())
+            report.violations.push_back("imports" + Listed(facts.imports));
+        else if (facts.importDirectorySize != 0)
+            report.violations.push_back("has an import directory");
+        for (std::size_t i = 0; i < facts.exports.size() && i < facts.exportAddresses.size(); ++i)
+            if (!facts.HasUnwindInformation(facts.exportAddresses[i]))
+            {
+                report.violations.push_back("export " + facts.exports[i] + " has no unwind information");
+                break;
+            }
+    }
+    return report;
+}
+
+} // namespace burst::host

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Linux build into a staged prefix (build/staged-install) and builds and runs the
+# example consumer against it twice: through find_package with its own CMakeLists, and through
+# pkg-config with the C compiler alone. Run after scripts/build.sh linux.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+prefix="$PWD/build/staged-install"
+example="$PWD/build/example"
+rm -rf "$prefix" "$example"
+cmake --install build/linux --prefix "$prefix" > build/staged-install.log
+
+cmake -S examples -B "$example" -DCMAKE_PREFIX_PATH="$prefix" > "$example.log" 2>&1 || { cat "$example.log"; exit 1; }
+cmake --build "$example" >> "$example.log" 2>&1 || { cat "$example.log"; exit 1; }
+"$example/burst_example"
+
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+module="$(pkg-config --variable=module burst_kernels)"
+# shellcheck disable=SC2046 # the flags are words
+cc -std=c99 -Wall -Werror examples/consumer.c -o "$example/burst_example_pkgconfig" \
+  $(pkg-config --cflags --libs burst_kernels) -Wl,-rpath,"$(pkg-config --variable=libdir burst_kernels)"
+"$example/burst_example_pkgconfig" "$module" > /dev/null
+
+echo "test-install: the example built against $prefix ($(du -sh "$prefix" | cut -f1)) runs, by find_package and by pkg-config"

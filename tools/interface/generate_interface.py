@@ -1,0 +1,546 @@
+#!/usr/bin/env python3
+"""Writes the module's public interface from the export table and the family headers.
+
+    generate_interface.py            rewrite the generated files
+    generate_interface.py --check    fail (exit 1) when any of them is stale
+
+One source for each fact: module/export_table.h gives every export's hash, name and body; the
+body's declaration in kernels/*/*.h or jobs/*.h gives its parameters and, in the /// block above
+it, its purpose and what it does at special inputs. From these it writes:
+
+    include/burst/kernels.h       the records, every kernel's hash and function type (C)
+    include/burst/kernel_calls.h  the host library's call function for every kernel (C)
+    host/kernel_calls.cpp         their definitions
+    docs/kernels.md               the reference page
+"""
+
+import pathlib
+import re
+import sys
+import textwrap
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+GENERATOR = "tools/interface/generate_interface.py"
+
+# Families in the order the reference page lists them: the header and its title.
+FAMILIES = [
+    ("jobs/animate_jobs.h", "Value-animation jobs"),
+    ("kernels/easing/easing.h", "Easing"),
+    ("kernels/geometry/geometry.h", "Vector geometry"),
+    ("kernels/rotation/rotation.h", "Rotation"),
+    ("kernels/transform/transform.h", "Transform and orientation blending"),
+    ("kernels/paths/paths.h", "Curves and paths"),
+    ("kernels/motion/motion.h", "Motion and falloff"),
+]
+
+# Parameter and result types of the kernel bodies, as C spells them.
+C_TYPES = {
+    "float": "float",
+    "std::int32_t": "int32_t",
+    "Truth": "BurstTruth",
+    "TruthResult": "BurstTruthResult",
+    "void": "void",
+    "void*": "void*",
+    "float*": "float*",
+    "Float2*": "BurstFloat2*",
+    "Float3*": "BurstFloat3*",
+    "Float4*": "BurstFloat4*",
+    "Quat*": "BurstQuat*",
+    "Pose*": "BurstPose*",
+    "const Float3*": "const BurstFloat3*",
+    "const Quat*": "const BurstQuat*",
+    "const Pose*": "const BurstPose*",
+    "const ArrayView*": "const BurstArrayView*",
+    "const AnimateJobRecord<float>*": "const BurstAnimateFloatJobRecord*",
+    "const AnimateJobRecord<Float2>*": "const BurstAnimateFloat2JobRecord*",
+    "const AnimateJobRecord<Float3>*": "const BurstAnimateFloat3JobRecord*",
+    "const AnimateJobRecord<Float4>*": "const BurstAnimateFloat4JobRecord*",
+    "const AnimateFloat4WeightedJobRecord*": "const BurstAnimateFloat4WeightedJobRecord*",
+}
+
+RESULT_WORDS = {
+    "void": "none",
+    "float": "float",
+    "std::int32_t": "signed 32-bit integer",
+    "TruthResult": "truth value: 1 or 0 in all 32 bits",
+}
+
+
+class Declaration:
+    def __init__(self, result, params, doc, header, position):
+        self.result = result  # C++ spelling
+        self.position = position  # order of declaration in the header
+        self.params = params  # [(C++ type, name)]
+        self.doc = doc  # the /// lines, without the slashes
+        self.header = header
+
+
+class Export:
+    def __init__(self, index, hash_, name, body, cname, declaration):
+        self.index = index
+        self.hash = hash_
+        self.name = name
+        self.body = body
+        self.cname = cname
+        self.declaration = declaration
+
+    @property
+    def is_job(self):
+        return self.name.endswith("Job")
+
+
+def read(path):
+    return (ROOT / path).read_text()
+
+
+def export_rows():
+    rows = re.findall(r"^KERNEL\((\w+), (\w+), (\w+), (\w+)\)", read("module/export_table.h"), re.M)
+    if len(rows) != 72:
+        sys.exit(f"generate_interface: expected 72 rows in module/export_table.h, found {len(rows)}")
+    return rows
+
+
+def leading_comment(text):
+    lines = []
+    for line in text.splitlines():
+        if not line.startswith("//"):
+            break
+        lines.append(line[2:].strip())
+    return lines
+
+
+def split_params(text):
+    params = []
+    for index, raw in enumerate(p.strip() for p in text.split(",") if p.strip()):
+        match = re.match(r"^(.*?[\w*>])\s*\b(\w+)$", raw)
+        if match and match.group(1) not in ("const", "struct"):
+            type_, name = match.group(1), match.group(2)
+        else:  # an unnamed parameter
+            type_, name = raw, None
+        params.append((re.sub(r"\s+\*", "*", type_), name))
+    return params
+
+
+def declarations(header):
+    """Function declarations of a family header, each with the /// block above it (shared by
+    declarations that follow one another without a blank line), or the header's leading comment
+    where a declaration has no block of its own."""
+    text = read(header)
+    fallback = leading_comment(text)
+    found = {}
+    doc, statement, depth, after_declaration = None, "", 0, False
+    for line in text.splitlines():
+        stripped = line.strip()
+        if depth > 0:  # inside a body or a record definition
+            depth += stripped.count("{") - stripped.count("}")
+            continue
+        if stripped.startswith("///"):
+            if after_declaration or doc is None:
+                doc, after_declaration = [], False
+            content = stripped[3:].rstrip()
+            doc.append(content[1:] if content.startswith(" ") else content)
+            continue
+        if not statement and (stripped == "" or stripped in ("{", "};") or stripped.startswith(("//", "#", "namespace", "}"))):
+            if stripped == "" or stripped.startswith("//"):
+                doc, after_declaration = None, False
+            continue
+        statement += " " + stripped
+        if "{" in stripped:
+            depth = statement.count("{") - statement.count("}")
+            statement = ""
+            continue
+        if not stripped.endswith(";"):
+            continue
+        match = re.match(r"^\s*([\w:<>]+)\s+(\w+)\((.*)\);$", statement)
+        if match:
+            found.setdefault(match.group(2), Declaration(match.group(1), split_params(match.group(3)),
+                                                         doc if doc else fallback, header, len(found)))
+            after_declaration = True
+        statement = ""
+    return found
+
+
+def exports():
+    bodies = {}
+    for header, _ in FAMILIES:
+        for name, declaration in declarations(header).items():
+            bodies.setdefault(name, declaration)
+    result, seen = [], {}
+    for index, (hash_, name, body, _) in enumerate(export_rows()):
+        if body not in bodies:
+            sys.exit(f"generate_interface: no declaration of {body} in the family headers")
+        seen[name] = seen.get(name, 0) + 1
+        cname = name if seen[name] == 1 else f"{name}_{seen[name]}"
+        result.append(Export(index, hash_, name, body, cname, bodies[body]))
+    return result
+
+
+def c_type(type_):
+    if type_ not in C_TYPES:
+        sys.exit(f"generate_interface: no C spelling for the parameter type {type_}")
+    return C_TYPES[type_]
+
+
+def named_params(export):
+    names = []
+    for position, (type_, name) in enumerate(export.declaration.params):
+        names.append((type_, name or ("job" if position == 0 else f"unused{position}")))
+    return names
+
+
+def c_params(export):
+    return ", ".join(f"{c_type(t)} {n}" for t, n in named_params(export))
+
+
+def shared_formula_doc(export, by_name):
+    """A kernel documented as 'The X kernel: ...' also carries the doc of the formula X."""
+    match = re.match(r"The (\w+) kernel", export.declaration.doc[0])
+    if match and match.group(1) in by_name:
+        return by_name[match.group(1)].doc
+    return []
+
+
+def full_doc(export, formulas):
+    return export.declaration.doc + shared_formula_doc(export, formulas.get(export.declaration.header, {}))
+
+
+def purpose(doc):
+    """The doc's first sentence, after "Name: ": its prose lines up to the first full stop."""
+    prose = []
+    for line in doc:
+        if not line or line.startswith(" "):  # a formula or a blank line ends the prose
+            break
+        prose.append(line)
+    text = " ".join(prose)
+    if ": " in text:
+        text = text.split(": ", 1)[1]
+    sentence_end = re.search(r"\.(?= [A-Z])", text)  # not the dot of a dot product ("v . v")
+    return text[: sentence_end.end()] if sentence_end else text
+
+
+def banner(title):
+    return f"/* ---- {title} " + "-" * max(4, 88 - len(title)) + " */"
+
+
+def family(all_exports, header):
+    """The exports declared in header, in the order of their declarations."""
+    members = [e for e in all_exports if e.declaration.header == header]
+    return sorted(members, key=lambda e: (e.declaration.position, e.index))
+
+
+def wrapped(head, items, tail, width=110):
+    """head(item, item, ...)tail, broken after commas and aligned under the first item."""
+    line = head + "(" + ", ".join(items) + ")" + tail
+    if len(line) <= width:
+        return line
+    indent = " " * (len(head) + 1)
+    lines, current = [], head + "("
+    for i, item in enumerate(items):
+        piece = item + (", " if i + 1 < len(items) else ")" + tail)
+        if len(current) + len(piece.rstrip()) > width and current.strip():
+            lines.append(current.rstrip())
+            current = indent
+        current += piece
+    lines.append(current)
+    return "\n".join(lines)
+
+
+RECORDS = """\
+/* ---- Records ---------------------------------------------------------------------------------- */
+/* Packed little-endian single-precision floats; they need no alignment beyond 4 bytes. */
+
+typedef struct BurstFloat2 { float x, y; } BurstFloat2;
+typedef struct BurstFloat3 { float x, y, z; } BurstFloat3;
+typedef struct BurstFloat4 { float x, y, z, w; } BurstFloat4;
+
+/* A rotation quaternion: vector part (x, y, z), scalar part w. */
+typedef struct BurstQuat { float x, y, z, w; } BurstQuat;
+
+/* A transform, 28 bytes: position, then a rotation expected (never checked) to be of unit length. */
+typedef struct BurstPose { BurstFloat3 position; BurstQuat rotation; } BurstPose;
+
+/* A truth argument: one byte of which only bit 0 counts (2 is false, 3 is true). */
+typedef uint8_t BurstTruth;
+
+/* A truth result: exactly 1 or 0 in all 32 bits. */
+typedef uint32_t BurstTruthResult;
+
+/* The engine's safety token for one array, 16 bytes. A read goes ahead without asking the engine
+   when version equals the word at versionNode with bits 1 and 2 cleared; a write when it equals
+   the word with bits 0 and 2 cleared. Otherwise the engine's read or write check decides. */
+typedef struct BurstSafetyHandle {
+    const uint32_t* versionNode;
+    uint32_t version;
+    uint32_t staticSafetyId;
+} BurstSafetyHandle;
+
+/* An engine array, 48 bytes: element i lies at buffer + i * element size. A kernel touches only
+   indices in [minIndex, maxIndex] and reports any other as out of range. The host library makes
+   these for you (BurstViewOf, burst::host::ViewOf). */
+typedef struct BurstArrayView {
+    void* buffer;
+    int32_t length;
+    int32_t minIndex;
+    int32_t maxIndex;
+    uint32_t filler0;
+    BurstSafetyHandle safety;
+    uint32_t hostTag;
+    uint32_t filler1;
+} BurstArrayView;
+
+/* Wrap modes of a baked curve outside [0, 1]; any other value holds the end sample. */
+enum { BURST_CURVE_LOOP = 2, BURST_CURVE_PING_PONG = 4 };
+
+/* An animation curve sampled at equal steps over [0, 1], 56 bytes: sample k of n belongs to
+   position k / (n - 1). */
+typedef struct BurstBakedCurve {
+    BurstArrayView samples; /* of float */
+    int32_t preWrapMode;
+    int32_t postWrapMode;
+} BurstBakedCurve;
+
+/* Blend modes of the weighted Float4 job; any other value leaves the value as it is. */
+enum { BURST_BLEND_ADDITIVE = 1, BURST_BLEND_BLEND = 2 };
+
+/* The value-animation job records (T = float, Float2, Float3, Float4): the value animated from
+   `from` to `to` by the curve at progress / 255, smoothed toward previousValue, written into
+   element 0 of output (an array of T). */
+#define BURST_ANIMATE_JOB_RECORD(Name, T) \\
+    typedef struct Name {                 \\
+        T baseValue;                      \\
+        T from;                           \\
+        T to;                             \\
+        uint8_t progress;                 \\
+        BurstBakedCurve curve;            \\
+        T previousValue;                  \\
+        float smoothing;                  \\
+        BurstArrayView output;            \\
+    } Name
+BURST_ANIMATE_JOB_RECORD(BurstAnimateFloatJobRecord, float);   /* 128 bytes */
+BURST_ANIMATE_JOB_RECORD(BurstAnimateFloat2JobRecord, BurstFloat2); /* 152 bytes */
+BURST_ANIMATE_JOB_RECORD(BurstAnimateFloat3JobRecord, BurstFloat3); /* 160 bytes */
+BURST_ANIMATE_JOB_RECORD(BurstAnimateFloat4JobRecord, BurstFloat4); /* 184 bytes */
+#undef BURST_ANIMATE_JOB_RECORD
+
+/* The Float4 job record followed by a blend against baseValue, 192 bytes. */
+typedef struct BurstAnimateFloat4WeightedJobRecord {
+    BurstAnimateFloat4JobRecord job;
+    uint8_t blendMode;
+    float weight;
+} BurstAnimateFloat4WeightedJobRecord;
+"""
+
+
+def doc_comment(lines, indent=""):
+    body = "\n".join(f"{indent} *{(' ' + l) if l else ''}" for l in lines)
+    return f"{indent}/*\n{body}\n{indent} */"
+
+
+def kernels_header(all_exports, formulas):
+    out = [
+        "/* The burst_kernels module as a C program sees it: the records its kernels exchange, and",
+        "   for every kernel export its hash name, its function type and what it computes.",
+        "",
+        "   A kernel is found by its hash in the loaded module (dlsym, GetProcAddress) once the module",
+        "   has been started; the host library (burst/host.h, burst/host.hpp) does both for you and",
+        "   turns a kernel's failure report into an error code or an exception.",
+        "",
+        f"   Generated by {GENERATOR} from module/export_table.h and the",
+        "   family headers: edit those, then run the generator. */",
+        "#ifndef BURST_KERNELS_H",
+        "#define BURST_KERNELS_H",
+        "",
+        "/* clang-format off */",
+        "",
+        "#include <stdint.h>",
+        "",
+        "#ifdef __cplusplus",
+        'extern "C" {',
+        "#endif",
+        "",
+        RECORDS,
+    ]
+    for header, title in FAMILIES:
+        out.append(banner(title))
+        for e in family(all_exports, header):
+            d = e.declaration
+            out.append("")
+            out.append(doc_comment([f"{e.cname}: export {e.hash}", ""] + full_doc(e, formulas)))
+            out.append(f'#define BURST_HASH_{e.cname} "{e.hash}"')
+            params = [f"{c_type(t)} {n}" for t, n in named_params(e)]
+            out.append(wrapped(f"typedef {c_type(d.result)} (*Burst{e.cname}Fn)", params, ";"))
+        out.append("")
+    out += [
+        banner("Every export"),
+        "",
+        "/* Every kernel export, in the order the module's start-up initialises them: X(Name, hash). */",
+        f"#define BURST_KERNEL_COUNT {len(all_exports)}",
+        "#define BURST_KERNEL_EXPORTS(X) \\",
+    ]
+    out += [f"    X({e.cname}, {e.hash}) \\" for e in all_exports]
+    out += [
+        "",
+        "",
+        "#ifdef __cplusplus",
+        "}",
+        "#endif",
+        "",
+        "#endif",
+        "",
+    ]
+    return "\n".join(out)
+
+
+def call_params(e):
+    params = [("const BurstModule*", "module")]
+    if e.is_job:
+        params.append((c_type(e.declaration.params[0][0]), "job"))
+    else:
+        params += [(c_type(t), n) for t, n in named_params(e)]
+    if e.declaration.result != "void":
+        params.append((c_type(e.declaration.result) + "*", "result"))
+    return params
+
+
+def kernel_calls_header(all_exports):
+    out = [
+        "/* The host library's call function for every kernel export (included by burst/host.h).",
+        "",
+        "   Each runs the kernel in the module that BurstOpenModule started and returns BURST_OK, or",
+        "   BURST_ABORTED when the kernel left through its failure report (BurstLastErrorType and",
+        "   BurstLastErrorMessage then give the report), or BURST_INVALID_ARGUMENT for a null module",
+        "   or pointer. A kernel's result, if it has one, goes to *result. Jobs take their record only.",
+        "   What each kernel computes is in burst/kernels.h.",
+        "",
+        f"   Generated by {GENERATOR}. */",
+        "#ifndef BURST_KERNEL_CALLS_H",
+        "#define BURST_KERNEL_CALLS_H",
+        "",
+        "#ifndef BURST_HOST_H",
+        '#error "include burst/host.h, which includes this file"',
+        "#endif",
+        "",
+        "/* clang-format off */",
+        "",
+        "#ifdef __cplusplus",
+        'extern "C" {',
+        "#endif",
+        "",
+    ]
+    for header, title in FAMILIES:
+        out.append(banner(title))
+        for e in family(all_exports, header):
+            params = [f"{t} {n}" for t, n in call_params(e)]
+            out.append("/* " + "\n   ".join(textwrap.wrap(f"{e.cname}: {purpose(e.declaration.doc)}", 104)) + " */")
+            out.append(wrapped(f"BURST_HOST_API BurstStatus Burst{e.cname}", params, ";"))
+        out.append("")
+    out += ["#ifdef __cplusplus", "}", "#endif", "", "#endif", ""]
+    return "\n".join(out)
+
+
+def kernel_calls_source(all_exports):
+    out = [
+        f"// The C call function of every kernel export. Generated by {GENERATOR}.",
+        "",
+        "// clang-format off",
+        "",
+        '#include "host/c_call.h"',
+        "",
+        'extern "C"',
+        "{",
+    ]
+    for e in all_exports:
+        params = [f"{t} {n}" for t, n in call_params(e)]
+        args = [n for _, n in call_params(e)[1:]]
+        if e.declaration.result != "void":  # the result first, for the template to deduce the rest
+            args = args[-1:] + args[:-1]
+        args = ["module", str(e.index)] + args
+        kind = "CallJob" if e.is_job else ("CallReturning" if e.declaration.result != "void" else "Call")
+        out += [
+            "",
+            wrapped(f"BurstStatus Burst{e.cname}", params, ""),
+            "{",
+            wrapped(f"    return burst::host::{kind}<Burst{e.cname}Fn>", args, ";"),
+            "}",
+        ]
+    out += ["", '} // extern "C"', ""]
+    return "\n".join(out)
+
+
+def direction(type_):
+    if type_.startswith("const ") and type_.endswith("*"):
+        return "read"
+    if type_.endswith("*"):
+        return "written"
+    return "by value"
+
+
+def reference_page(all_exports, formulas):
+    out = [
+        "# burst_kernels: the kernels",
+        "",
+        f"<!-- Generated by {GENERATOR} from module/export_table.h and the family headers. -->",
+        "",
+        "Every kernel export of the module, by family. A kernel is called through its export (the",
+        "32-hex-digit hash) once the module has been started; the host library does both",
+        "(`BurstOpenModule` and `Burst<Name>` in C, `burst::host::Module` in C++). Records are those",
+        "of `include/burst/kernels.h`: `Float3` is `BurstFloat3` there, and so on. Pointer parameters",
+        "marked *read* are only read; those marked *written* are written and, where the notes say so,",
+        "read first. A truth argument counts only bit 0 of its byte. Where a name has two exports, the",
+        "second is listed as `Name_2`.",
+        "",
+    ]
+    for header, title in FAMILIES:
+        out.append(f"- [{title}](#{re.sub(r'[^a-z0-9 -]', '', title.lower()).replace(' ', '-')})")
+    out.append("")
+    for header, title in FAMILIES:
+        out += [f"## {title}", "", f"Declared in `{header}`.", ""]
+        for e in family(all_exports, header):
+            d = e.declaration
+            out += [f"### {e.cname}", "", f"Export `{e.hash}`: {purpose(d.doc)}", ""]
+            out += ["| Parameter | Type | |", "|---|---|---|"]
+            for t, n in named_params(e):
+                out.append(f"| `{n}` | `{c_type(t)}` | {direction(t)} |")
+            out += ["", f"Result: {RESULT_WORDS[d.result]}.", "", "```"]
+            out += full_doc(e, formulas)
+            out += ["```", ""]
+    return "\n".join(out)
+
+
+def formulas_by_header():
+    return {header: declarations(header) for header, _ in FAMILIES}
+
+
+def outputs():
+    all_exports = exports()
+    formulas = formulas_by_header()
+    return {
+        "include/burst/kernels.h": kernels_header(all_exports, formulas),
+        "include/burst/kernel_calls.h": kernel_calls_header(all_exports),
+        "host/kernel_calls.cpp": kernel_calls_source(all_exports),
+        "docs/kernels.md": reference_page(all_exports, formulas),
+    }
+
+
+def main():
+    check = sys.argv[1:] == ["--check"]
+    if sys.argv[1:] not in ([], ["--check"]):
+        sys.exit(__doc__)
+    stale = []
+    for path, text in outputs().items():
+        target = ROOT / path
+        if target.exists() and target.read_text() == text:
+            continue
+        if check:
+            stale.append(path)
+        else:
+            target.parent.mkdir(parents=True, exist_ok=True)
+            target.write_text(text)
+            print(f"generate_interface: wrote {path}")
+    if stale:
+        print(f"generate_interface: stale, run {GENERATOR}: {' '.join(stale)}", file=sys.stderr)
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
