@@ -1,5 +1,8 @@
 #include "kernels/paths/paths.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace burst
 {
 
@@ -45,6 +48,85 @@ Float3 CutAtCap(Float3 previous, Float3 point, float step, float travelled, floa
     return Add(previous, Mul(point - previous, f));
 }
 
+// Element access inside the append loop. A tested access is the full element read or write:
+// bounds test, access test, then the load or the store. An untested one is the load or the
+// store alone, for a call whose every possible access was tested before the loop.
+struct TestedAccess
+{
+    static Float3 Read(const ArrayView* view, std::int32_t index) { return ReadElement<Float3>(view, index); }
+    static void Write(const ArrayView* view, std::int32_t index, Float3 point)
+    {
+        WriteElement(view, index, point);
+    }
+};
+
+struct UntestedAccess
+{
+    static Float3 Read(const ArrayView* view, std::int32_t index) { return LoadElement<Float3>(view, index); }
+    static void Write(const ArrayView* view, std::int32_t index, Float3 point)
+    {
+        StoreElement(view, index, point);
+    }
+};
+
+// The loop, once for each kind of access: the same reads, arithmetic and writes in the same
+// order either way. Flattened: the step's helpers, called from here and from LimitStepLength,
+// would otherwise stay out of line and pass their points through memory.
+template <typename Access>
+[[gnu::flatten]] std::int32_t
+AppendPoints(std::int32_t first, std::int32_t count, float maxLength, bool blend, bool limitLength,
+             float weight, const ArrayView* source, const ArrayView* blendSource, const ArrayView* points)
+{
+    float travelled = 0.0f;
+    for (std::int32_t i = 0;; ++i)
+    {
+        const Float3 raw = Access::Read(source, i);
+        Float3 point = raw;
+        if (blend)
+        {
+            const Float3 other = Access::Read(blendSource, i);
+            point = Add(other, Mul(weight, raw - other));
+        }
+
+        const std::int32_t j = first + i;
+        if (limitLength && j > 0)
+        {
+            // The point before: written in this call, or by an earlier one when i is 0.
+            const Float3 previous = Access::Read(points, j - 1);
+            const MeasuredStep step = MeasureStep(previous, point, raw, blend);
+            travelled = Add(travelled, step.length);
+            if (CapReached(maxLength, travelled))
+            {
+                Access::Write(points, j, CutAtCap(previous, step.point, step.length, travelled, maxLength));
+                return j + 1;
+            }
+            point = step.point;
+        }
+
+        Access::Write(points, j, point);
+        // Stops at length, not at maxIndex: a narrowed view fails the bounds test past it.
+        if (i + 1 >= count || first + i + 1 >= points->length) return first + i + 1;
+    }
+}
+
+// Whether every access the loop can make would pass its tests without calling the engine, so
+// that none needs making. Without a cap the loop runs n = min(count, length - first) times:
+// it reads source (and blendSource) at 0..n-1, with the limit points at j - 1 for each
+// j = first + i above 0, and writes points at first..first+n-1. A cap that stops it earlier
+// makes a part of these accesses. The version words are read once, here, for the whole call.
+bool AppendNeedsNoTests(std::int32_t first, std::int32_t count, bool blend, bool limitLength,
+                        const ArrayView* source, const ArrayView* blendSource, const ArrayView* points)
+{
+    // first < length, so n >= 1 and first + n - 1 <= length - 1 cannot overflow.
+    const auto n =
+        static_cast<std::int32_t>(std::min<std::int64_t>(count, std::int64_t{points->length} - first));
+    const std::int32_t lastPoint = first + (n - 1);
+    return ReadsNeedNoTests(source, 0, n - 1) && (!blend || ReadsNeedNoTests(blendSource, 0, n - 1)) &&
+           (!limitLength || lastPoint < 1 ||
+            ReadsNeedNoTests(points, std::max(first, 1) - 1, lastPoint - 1)) &&
+           WritesNeedNoTests(points, first, lastPoint);
+}
+
 } // namespace
 
 std::int32_t AppendPolyline(std::int32_t first, std::int32_t count, float maxLength, Truth blend,
@@ -53,36 +135,19 @@ std::int32_t AppendPolyline(std::int32_t first, std::int32_t count, float maxLen
 {
     if (!(count > 0 && first < points->length)) return first; // nothing read, nothing written
 
-    float travelled = 0.0f;
-    for (std::int32_t i = 0;; ++i)
+    const bool blended = IsTrue(blend), limited = IsTrue(limitLength);
+    if (AppendNeedsNoTests(first, count, blended, limited, source, blendSource, points))
     {
-        const Float3 raw = ReadElement<Float3>(source, i);
-        Float3 point = raw;
-        if (IsTrue(blend))
-        {
-            const Float3 other = ReadElement<Float3>(blendSource, i);
-            point = Add(other, Mul(weight, raw - other));
-        }
-
-        const std::int32_t j = first + i;
-        if (IsTrue(limitLength) && j > 0)
-        {
-            // The point before: written in this call, or by an earlier one when i is 0.
-            const Float3 previous = ReadElement<Float3>(points, j - 1);
-            const MeasuredStep step = MeasureStep(previous, point, raw, IsTrue(blend));
-            travelled = Add(travelled, step.length);
-            if (CapReached(maxLength, travelled))
-            {
-                WriteElement(points, j, CutAtCap(previous, step.point, step.length, travelled, maxLength));
-                return j + 1;
-            }
-            point = step.point;
-        }
-
-        WriteElement(points, j, point);
-        // Stops at length, not at maxIndex: a narrowed view fails the bounds test past it.
-        if (i + 1 >= count || first + i + 1 >= points->length) return first + i + 1;
+        // Copies of the records the tests were decided on, which the loop can keep in registers
+        // (a store into the arrays might otherwise have changed them). blendSource is looked at
+        // only when blending.
+        const ArrayView sourceView = *source, pointsView = *points;
+        const ArrayView blendView = blended ? *blendSource : ArrayView{};
+        return AppendPoints<UntestedAccess>(first, count, maxLength, blended, limited, weight, &sourceView,
+                                            &blendView, &pointsView);
     }
+    return AppendPoints<TestedAccess>(first, count, maxLength, blended, limited, weight, source, blendSource,
+                                      points);
 }
 
 TruthResult LimitStepLength(float maxLength, Truth blended, const Float3* raw, const Float3* previous,
