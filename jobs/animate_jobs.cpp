@@ -110,7 +110,7 @@ template <typename T> bool WithinSnapDistance(T e)
 template <typename T> T Interpolate(const AnimateJobRecord<T>* job)
 {
     const float p = static_cast<float>(job->progress) / 255.0f; // a division: 51 / 255 is 0.2 exactly rounded
-    const float t = EvaluateBakedCurve(&job->curve, p);
+    const float t = InterpolateBakedCurve(&job->curve, p);      // p lies in [0, 1]: no wrap map applies
     BoundsCheck(&job->output, 0);
     WriteCheck(&job->output);
     const T d = Difference(job->to, job->from);

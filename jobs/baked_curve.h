@@ -2,8 +2,10 @@
 // engine array of floats, evaluated with linear interpolation and wrap modes.
 #pragma once
 
+#include "core/arithmetic.h"
 #include "core/engine_array.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -33,11 +35,44 @@ static_assert(offsetof(BakedCurve, preWrapMode) == 48 && offsetof(BakedCurve, po
 ///   One sample: that sample, whatever x is (NaN and infinities included).
 ///   x < 0: PingPong map, Loop map 1 - frac(|x|), or the first sample.
 ///   x > 1: PingPong map, Loop map frac(x), or the last sample.
-///   Then s = x (n - 1); i = trunc(s) (NaN gives -2147483648); j = min(i + 1, n - 1);
-///   result = a + (s - i)(b - a) with a, b samples i and j.
+///   Then InterpolateBakedCurve at the mapped x.
 /// Every sample read is an element read (bounds test, read test, load): an empty curve, a
 /// NaN position, an infinite one under Loop, or a narrowed range without the needed sample
 /// leaves through the out-of-range report.
 float EvaluateBakedCurve(const BakedCurve* curve, float x);
+
+/// InterpolateBakedCurve: EvaluateBakedCurve for an x that no wrap map changes: [0, 1], -0
+/// or NaN (for which it is the whole evaluation, and which the jobs' progress / 255 always is).
+///   One sample: that sample.
+///   s = x (n - 1); i = trunc(s) (NaN gives -2147483648); j = min(i + 1, n - 1);
+///   result = a + (s - i)(b - a) with a, b samples i and j, read in that order.
+/// Inline, so that the jobs evaluate their curve without a call.
+inline float InterpolateBakedCurve(const BakedCurve* curve, float x)
+{
+    const ArrayView* samples = &curve->samples;
+    const std::int32_t n = samples->length;
+    if (n == 1) return ReadElement<float>(samples, 0);
+
+    const std::int32_t m = LastIndex(n);
+    const float s = x * static_cast<float>(m);
+    const std::int32_t i = FloatToInt32(s);
+    // Compared in 64 bits: i + 1 must not overflow for i = INT32_MAX.
+    const std::int32_t j = std::int64_t{i} + 1 < m ? i + 1 : m;
+    float a, b;
+    // Both reads tested at once when they pass without the engine; otherwise one by one. j
+    // lies below i for an empty curve (i = 0, j = -1), so the range runs from the smaller.
+    if (ReadsNeedNoTests(samples, std::min(i, j), std::max(i, j)))
+    {
+        a = LoadElement<float>(samples, i);
+        b = LoadElement<float>(samples, j);
+    }
+    else
+    {
+        a = ReadElement<float>(samples, i);
+        b = ReadElement<float>(samples, j);
+    }
+    const float offset = s - static_cast<float>(i);
+    return Add(a, Mul(offset, b - a));
+}
 
 } // namespace burst
