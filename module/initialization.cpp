@@ -2,9 +2,9 @@
 // burst.setup_extra(accessor) once, and only then kernels. Nothing here checks anything:
 // every resolver answer is stored as it comes.
 
+#include "core/host_entries.h"
 #include "module/entry_wrapper.h"
 #include "module/exported.h"
-#include "module/host_entries.h"
 
 extern "C"
 {
