@@ -53,6 +53,7 @@ Float3 CutAtCap(Float3 previous, Float3 point, float step, float travelled, floa
 // store alone, for a call whose every possible access was tested before the loop.
 struct TestedAccess
 {
+    static constexpr bool Tested = true;
     static Float3 Read(const ArrayView* view, std::int32_t index) { return ReadElement<Float3>(view, index); }
     static void Write(const ArrayView* view, std::int32_t index, Float3 point)
     {
@@ -62,6 +63,7 @@ struct TestedAccess
 
 struct UntestedAccess
 {
+    static constexpr bool Tested = false;
     static Float3 Read(const ArrayView* view, std::int32_t index) { return LoadElement<Float3>(view, index); }
     static void Write(const ArrayView* view, std::int32_t index, Float3 point)
     {
@@ -69,15 +71,17 @@ struct UntestedAccess
     }
 };
 
-// The loop, once for each kind of access: the same reads, arithmetic and writes in the same
-// order either way. Flattened: the step's helpers, called from here and from LimitStepLength,
-// would otherwise stay out of line and pass their points through memory.
+// The loop, for either kind of access: the same reads, arithmetic and writes in the same
+// order. It is laid out only inside the two flattened functions below, whose helpers inline
+// with it (called from LimitStepLength as well, the step's helpers would otherwise stay out
+// of line and pass their points through memory).
 template <typename Access>
-[[gnu::flatten]] std::int32_t
-AppendPoints(std::int32_t first, std::int32_t count, float maxLength, bool blend, bool limitLength,
-             float weight, const ArrayView* source, const ArrayView* blendSource, const ArrayView* points)
+std::int32_t AppendPoints(std::int32_t first, std::int32_t count, float maxLength, bool blend,
+                          bool limitLength, float weight, const ArrayView* source,
+                          const ArrayView* blendSource, const ArrayView* points)
 {
     float travelled = 0.0f;
+    Float3 written{}; // the point this loop wrote last
     for (std::int32_t i = 0;; ++i)
     {
         const Float3 raw = Access::Read(source, i);
@@ -91,8 +95,11 @@ AppendPoints(std::int32_t first, std::int32_t count, float maxLength, bool blend
         const std::int32_t j = first + i;
         if (limitLength && j > 0)
         {
-            // The point before: written in this call, or by an earlier one when i is 0.
-            const Float3 previous = Access::Read(points, j - 1);
+            // The point before: written in this call, or by an earlier one when i is 0. Without
+            // tests to make, the one written in this call comes from a register: the same bits,
+            // without the load waiting on the store (a 12-byte store read back as three floats;
+            // the reload cost this loop about a sixth of its time on the machine it was tuned on).
+            const Float3 previous = !Access::Tested && i > 0 ? written : Access::Read(points, j - 1);
             const MeasuredStep step = MeasureStep(previous, point, raw, blend);
             travelled = Add(travelled, step.length);
             if (CapReached(maxLength, travelled))
@@ -104,9 +111,40 @@ AppendPoints(std::int32_t first, std::int32_t count, float maxLength, bool blend
         }
 
         Access::Write(points, j, point);
+        written = point;
         // Stops at length, not at maxIndex: a narrowed view fails the bounds test past it.
         if (i + 1 >= count || first + i + 1 >= points->length) return first + i + 1;
     }
+}
+
+// Every access tested, the options looked at in the loop: the simple path, and the only one
+// of the reference build.
+[[gnu::flatten, gnu::noinline]] std::int32_t
+AppendTested(std::int32_t first, std::int32_t count, float maxLength, bool blend, bool limitLength,
+             float weight, const ArrayView* source, const ArrayView* blendSource, const ArrayView* points)
+{
+    return AppendPoints<TestedAccess>(first, count, maxLength, blend, limitLength, weight, source,
+                                      blendSource, points);
+}
+
+// No access tested, for a call whose tests were all decided before the loop. The loop is laid
+// out once for each combination of the options, so that each does only its own work (without
+// them, a copy). It runs on copies of the records the tests were decided on, which it keeps in
+// registers: a store into an array might otherwise have changed them. blendSource is looked
+// at only when blending.
+[[gnu::flatten, gnu::noinline]] std::int32_t
+AppendUntested(std::int32_t first, std::int32_t count, float maxLength, bool blend, bool limitLength,
+               float weight, const ArrayView* source, const ArrayView* blendSource, const ArrayView* points)
+{
+    const ArrayView sourceView = *source, pointsView = *points;
+    const ArrayView blendView = blend ? *blendSource : ArrayView{};
+    const auto append = [&](bool blendOption, bool limitOption)
+    {
+        return AppendPoints<UntestedAccess>(first, count, maxLength, blendOption, limitOption, weight,
+                                            &sourceView, &blendView, &pointsView);
+    };
+    if (blend) return limitLength ? append(true, true) : append(true, false);
+    return limitLength ? append(false, true) : append(false, false);
 }
 
 // Whether every access the loop can make would pass its tests without calling the engine, so
@@ -137,17 +175,8 @@ std::int32_t AppendPolyline(std::int32_t first, std::int32_t count, float maxLen
 
     const bool blended = IsTrue(blend), limited = IsTrue(limitLength);
     if (AppendNeedsNoTests(first, count, blended, limited, source, blendSource, points))
-    {
-        // Copies of the records the tests were decided on, which the loop can keep in registers
-        // (a store into the arrays might otherwise have changed them). blendSource is looked at
-        // only when blending.
-        const ArrayView sourceView = *source, pointsView = *points;
-        const ArrayView blendView = blended ? *blendSource : ArrayView{};
-        return AppendPoints<UntestedAccess>(first, count, maxLength, blended, limited, weight, &sourceView,
-                                            &blendView, &pointsView);
-    }
-    return AppendPoints<TestedAccess>(first, count, maxLength, blended, limited, weight, source, blendSource,
-                                      points);
+        return AppendUntested(first, count, maxLength, blended, limited, weight, source, blendSource, points);
+    return AppendTested(first, count, maxLength, blended, limited, weight, source, blendSource, points);
 }
 
 TruthResult LimitStepLength(float maxLength, Truth blended, const Float3* raw, const Float3* previous,
