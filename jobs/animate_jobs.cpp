@@ -2,7 +2,6 @@
 
 #include "core/arithmetic.h"
 
-#include <cstring>
 
 namespace burst
 {
@@ -124,7 +123,7 @@ template <typename T> void SmoothAndStore(const AnimateJobRecord<T>* job, T v)
 {
     const T e = Difference(v, job->previousValue);
     if (!WithinSnapDistance(e)) v = Sum(job->previousValue, ScalarTimes(job->smoothing, e));
-    std::memcpy(ElementAddress<T>(&job->output, 0), &v, sizeof v);
+    StoreElement(&job->output, 0, v);
 }
 
 template <typename T> void Animate(const AnimateJobRecord<T>* job)
