@@ -172,4 +172,42 @@ void WriteElement(const ArrayView* view, std::int32_t index, const Element& elem
     StoreElement(view, index, element);
 }
 
+// Element accesses for code laid out twice, once per kind. TestedAccess makes each access the
+// full element read or write (bounds test, access test, then the load or the store); with
+// UntestedAccess the same code makes the loads and stores alone, for a call whose every
+// access was decided to pass before it began (WritesNeedNoTests, ReadsNeedNoTests).
+// TestWrite is the write's tests on their own, for code that tests an element long before it
+// stores it.
+template <typename Element> struct TestedAccess
+{
+    static constexpr bool Tested = true;
+    static Element Read(const ArrayView* view, std::int32_t index)
+    {
+        return ReadElement<Element>(view, index);
+    }
+    static void TestWrite(const ArrayView* view, std::int32_t index)
+    {
+        BoundsCheck(view, index);
+        WriteCheck(view);
+    }
+    static void Write(const ArrayView* view, std::int32_t index, const Element& element)
+    {
+        WriteElement(view, index, element);
+    }
+};
+
+template <typename Element> struct UntestedAccess
+{
+    static constexpr bool Tested = false;
+    static Element Read(const ArrayView* view, std::int32_t index)
+    {
+        return LoadElement<Element>(view, index);
+    }
+    static void TestWrite(const ArrayView*, std::int32_t) {}
+    static void Write(const ArrayView* view, std::int32_t index, const Element& element)
+    {
+        StoreElement(view, index, element);
+    }
+};
+
 } // namespace burst

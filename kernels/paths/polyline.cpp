@@ -48,33 +48,10 @@ Float3 CutAtCap(Float3 previous, Float3 point, float step, float travelled, floa
     return Add(previous, Mul(point - previous, f));
 }
 
-// Element access inside the append loop. A tested access is the full element read or write:
-// bounds test, access test, then the load or the store. An untested one is the load or the
-// store alone, for a call whose every possible access was tested before the loop.
-struct TestedAccess
-{
-    static constexpr bool Tested = true;
-    static Float3 Read(const ArrayView* view, std::int32_t index) { return ReadElement<Float3>(view, index); }
-    static void Write(const ArrayView* view, std::int32_t index, Float3 point)
-    {
-        WriteElement(view, index, point);
-    }
-};
-
-struct UntestedAccess
-{
-    static constexpr bool Tested = false;
-    static Float3 Read(const ArrayView* view, std::int32_t index) { return LoadElement<Float3>(view, index); }
-    static void Write(const ArrayView* view, std::int32_t index, Float3 point)
-    {
-        StoreElement(view, index, point);
-    }
-};
-
-// The loop, for either kind of access: the same reads, arithmetic and writes in the same
-// order. It is laid out only inside the two flattened functions below, whose helpers inline
-// with it (called from LimitStepLength as well, the step's helpers would otherwise stay out
-// of line and pass their points through memory).
+// The loop, for either kind of access (TestedAccess, UntestedAccess): the same reads,
+// arithmetic and writes in the same order. It is laid out only inside the two flattened
+// functions below, whose helpers inline with it (called from LimitStepLength as well, the
+// step's helpers would otherwise stay out of line and pass their points through memory).
 template <typename Access>
 std::int32_t AppendPoints(std::int32_t first, std::int32_t count, float maxLength, bool blend,
                           bool limitLength, float weight, const ArrayView* source,
@@ -123,8 +100,8 @@ std::int32_t AppendPoints(std::int32_t first, std::int32_t count, float maxLengt
 AppendTested(std::int32_t first, std::int32_t count, float maxLength, bool blend, bool limitLength,
              float weight, const ArrayView* source, const ArrayView* blendSource, const ArrayView* points)
 {
-    return AppendPoints<TestedAccess>(first, count, maxLength, blend, limitLength, weight, source,
-                                      blendSource, points);
+    return AppendPoints<TestedAccess<Float3>>(first, count, maxLength, blend, limitLength, weight, source,
+                                              blendSource, points);
 }
 
 // No access tested, for a call whose tests were all decided before the loop. The loop is laid
@@ -140,8 +117,8 @@ AppendUntested(std::int32_t first, std::int32_t count, float maxLength, bool ble
     const ArrayView blendView = blend ? *blendSource : ArrayView{};
     const auto append = [&](bool blendOption, bool limitOption)
     {
-        return AppendPoints<UntestedAccess>(first, count, maxLength, blendOption, limitOption, weight,
-                                            &sourceView, &blendView, &pointsView);
+        return AppendPoints<UntestedAccess<Float3>>(first, count, maxLength, blendOption, limitOption, weight,
+                                                    &sourceView, &blendView, &pointsView);
     };
     if (blend) return limitLength ? append(true, true) : append(true, false);
     return limitLength ? append(false, true) : append(false, false);
