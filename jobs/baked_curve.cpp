@@ -58,7 +58,7 @@ float EvaluateBakedCurve(const BakedCurve* curve, float x)
             return Sample(curve, LastIndex(n));
     }
 
-    return InterpolateBakedCurve(curve, x);
+    return InterpolateBakedCurve<TestedAccess<float>>(curve, x);
 }
 
 } // namespace burst

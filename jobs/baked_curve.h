@@ -5,7 +5,6 @@
 #include "core/arithmetic.h"
 #include "core/engine_array.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -46,31 +45,21 @@ float EvaluateBakedCurve(const BakedCurve* curve, float x);
 ///   One sample: that sample.
 ///   s = x (n - 1); i = trunc(s) (NaN gives -2147483648); j = min(i + 1, n - 1);
 ///   result = a + (s - i)(b - a) with a, b samples i and j, read in that order.
-/// Inline, so that the jobs evaluate their curve without a call.
-inline float InterpolateBakedCurve(const BakedCurve* curve, float x)
+/// Laid out for either kind of access (TestedAccess<float>, UntestedAccess<float>): the jobs
+/// inline it, and take the untested kind when they have decided its reads beforehand.
+template <typename Access> float InterpolateBakedCurve(const BakedCurve* curve, float x)
 {
     const ArrayView* samples = &curve->samples;
     const std::int32_t n = samples->length;
-    if (n == 1) return ReadElement<float>(samples, 0);
+    if (n == 1) return Access::Read(samples, 0);
 
     const std::int32_t m = LastIndex(n);
     const float s = x * static_cast<float>(m);
     const std::int32_t i = FloatToInt32(s);
     // Compared in 64 bits: i + 1 must not overflow for i = INT32_MAX.
     const std::int32_t j = std::int64_t{i} + 1 < m ? i + 1 : m;
-    float a, b;
-    // Both reads tested at once when they pass without the engine; otherwise one by one. j
-    // lies below i for an empty curve (i = 0, j = -1), so the range runs from the smaller.
-    if (ReadsNeedNoTests(samples, std::min(i, j), std::max(i, j)))
-    {
-        a = LoadElement<float>(samples, i);
-        b = LoadElement<float>(samples, j);
-    }
-    else
-    {
-        a = ReadElement<float>(samples, i);
-        b = ReadElement<float>(samples, j);
-    }
+    const float a = Access::Read(samples, i);
+    const float b = Access::Read(samples, j);
     const float offset = s - static_cast<float>(i);
     return Add(a, Mul(offset, b - a));
 }

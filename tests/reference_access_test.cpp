@@ -348,6 +348,9 @@ struct JobCase
     std::vector<float> curve;
     std::uint8_t progress;
     ArraySetup samples, output;
+    // A whole-range sample view longer than the samples stored: only the indices the stored
+    // samples cover may be read.
+    std::optional<std::int32_t> claimedLength = std::nullopt;
 };
 
 template <typename T> T Filled(float a)
@@ -392,6 +395,11 @@ Outcome RunJob(const standin::ModuleFile& module, const char* name, const JobCas
     job->previousValue = Filled<T>(2);
     job->smoothing = 0.5f;
     job->curve.samples = samples.View();
+    if (c.claimedLength)
+    {
+        job->curve.samples.length = *c.claimedLength;
+        job->curve.samples.maxIndex = *c.claimedLength - 1;
+    }
     job->output = output.View();
 
     Watched arrays;
@@ -449,6 +457,15 @@ std::vector<JobCase> JobCases()
                     });
             }
         }
+    // 2^24 + 4 samples: n - 1 rounds up to n as a float, so position 1 indexes one past the last
+    // sample, which the tests report; position 0 reads samples 0 and 1.
+    for (const std::uint8_t progress : {std::uint8_t{0}, std::uint8_t{255}})
+        cases.push_back({"2^24 + 4 samples, progress " + std::to_string(progress),
+                         {0, 0.5f, 1, 1},
+                         progress,
+                         {4},
+                         {1},
+                         (1 << 24) + 4});
     return cases;
 }
 
