@@ -46,8 +46,11 @@ float EvaluateBakedCurve(const BakedCurve* curve, float x);
 ///   s = x (n - 1); i = trunc(s) (NaN gives -2147483648); j = min(i + 1, n - 1);
 ///   result = a + (s - i)(b - a) with a, b samples i and j, read in that order.
 /// Laid out for either kind of access (TestedAccess<float>, UntestedAccess<float>): the jobs
-/// inline it, and take the untested kind when they have decided its reads beforehand.
-template <typename Access> float InterpolateBakedCurve(const BakedCurve* curve, float x)
+/// take the untested kind when they have decided its reads beforehand. Always inlined: an
+/// out-of-line copy of a header function is a COMDAT section, and the DLL's link (lld-link,
+/// not in MinGW mode) drops the unwind tables of those, which an abort must unwind through.
+template <typename Access>
+[[gnu::always_inline]] inline float InterpolateBakedCurve(const BakedCurve* curve, float x)
 {
     const ArrayView* samples = &curve->samples;
     const std::int32_t n = samples->length;
