@@ -74,8 +74,8 @@ std::int32_t AppendPoints(std::int32_t first, std::int32_t count, float maxLengt
         {
             // The point before: written in this call, or by an earlier one when i is 0. Without
             // tests to make, the one written in this call comes from a register: the same bits,
-            // without the load waiting on the store (a 12-byte store read back as three floats;
-            // the reload cost this loop about a sixth of its time on the machine it was tuned on).
+            // without the load waiting on the store (a 12-byte store read back as three floats,
+            // which cost this loop about an eighth of its time on the machine it was tuned on).
             const Float3 previous = !Access::Tested && i > 0 ? written : Access::Read(points, j - 1);
             const MeasuredStep step = MeasureStep(previous, point, raw, blend);
             travelled = Add(travelled, step.length);
