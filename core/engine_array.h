@@ -8,6 +8,8 @@
 
 #include "core/fast_paths.h"
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -109,13 +111,15 @@ inline bool WritesNeedNoTests(const ArrayView* view, std::int32_t first, std::in
 {
     if (!FastPaths) return false;
     if (last < first) return true;
-    return first >= view->minIndex && last <= view->maxIndex && WriteAllowed(view->safety, VersionWord(view->safety));
+    return first >= view->minIndex && last <= view->maxIndex &&
+           WriteAllowed(view->safety, VersionWord(view->safety));
 }
 inline bool ReadsNeedNoTests(const ArrayView* view, std::int32_t first, std::int32_t last)
 {
     if (!FastPaths) return false;
     if (last < first) return true;
-    return first >= view->minIndex && last <= view->maxIndex && ReadAllowed(view->safety, VersionWord(view->safety));
+    return first >= view->minIndex && last <= view->maxIndex &&
+           ReadAllowed(view->safety, VersionWord(view->safety));
 }
 
 // A copy whose range is the whole array: minIndex 0, maxIndex length - 1, zero fillers.
@@ -127,13 +131,37 @@ template <typename Element> unsigned char* ElementAddress(const ArrayView* view,
     return static_cast<unsigned char*>(view->buffer) + static_cast<std::ptrdiff_t>(sizeof(Element)) * index;
 }
 
+// The load or the store alone, for an element whose tests have passed: one by one, or for a
+// whole index range at once (WritesNeedNoTests, ReadsNeedNoTests). Elements are records of
+// floats (float, Float2, Float3, Float4) and move float by float: a single copy of 12 bytes
+// would travel through integer registers and the stack before the arithmetic could use it.
+template <typename Element> using ElementFloats = std::array<float, sizeof(Element) / sizeof(float)>;
+
+template <typename Element> Element LoadElement(const ArrayView* view, std::int32_t index)
+{
+    static_assert(sizeof(Element) % sizeof(float) == 0);
+    const unsigned char* at = ElementAddress<Element>(view, index);
+    ElementFloats<Element> floats;
+    for (std::size_t k = 0; k < floats.size(); ++k)
+        std::memcpy(&floats[k], at + sizeof(float) * k, sizeof(float));
+    return std::bit_cast<Element>(floats);
+}
+
+template <typename Element>
+void StoreElement(const ArrayView* view, std::int32_t index, const Element& element)
+{
+    static_assert(sizeof(Element) % sizeof(float) == 0);
+    unsigned char* at = ElementAddress<Element>(view, index);
+    const auto floats = std::bit_cast<ElementFloats<Element>>(element);
+    for (std::size_t k = 0; k < floats.size(); ++k)
+        std::memcpy(at + sizeof(float) * k, &floats[k], sizeof(float));
+}
+
 template <typename Element> Element ReadElement(const ArrayView* view, std::int32_t index)
 {
     BoundsCheck(view, index);
     ReadCheck(view);
-    Element element;
-    std::memcpy(&element, ElementAddress<Element>(view, index), sizeof(Element));
-    return element;
+    return LoadElement<Element>(view, index);
 }
 
 template <typename Element>
@@ -141,7 +169,45 @@ void WriteElement(const ArrayView* view, std::int32_t index, const Element& elem
 {
     BoundsCheck(view, index);
     WriteCheck(view);
-    std::memcpy(ElementAddress<Element>(view, index), &element, sizeof(Element));
+    StoreElement(view, index, element);
 }
+
+// Element accesses for code laid out twice, once per kind. TestedAccess makes each access the
+// full element read or write (bounds test, access test, then the load or the store); with
+// UntestedAccess the same code makes the loads and stores alone, for a call whose every
+// access was decided to pass before it began (WritesNeedNoTests, ReadsNeedNoTests).
+// TestWrite is the write's tests on their own, for code that tests an element long before it
+// stores it.
+template <typename Element> struct TestedAccess
+{
+    static constexpr bool Tested = true;
+    static Element Read(const ArrayView* view, std::int32_t index)
+    {
+        return ReadElement<Element>(view, index);
+    }
+    static void TestWrite(const ArrayView* view, std::int32_t index)
+    {
+        BoundsCheck(view, index);
+        WriteCheck(view);
+    }
+    static void Write(const ArrayView* view, std::int32_t index, const Element& element)
+    {
+        WriteElement(view, index, element);
+    }
+};
+
+template <typename Element> struct UntestedAccess
+{
+    static constexpr bool Tested = false;
+    static Element Read(const ArrayView* view, std::int32_t index)
+    {
+        return LoadElement<Element>(view, index);
+    }
+    static void TestWrite(const ArrayView*, std::int32_t) {}
+    static void Write(const ArrayView* view, std::int32_t index, const Element& element)
+    {
+        StoreElement(view, index, element);
+    }
+};
 
 } // namespace burst

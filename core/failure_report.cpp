@@ -1,7 +1,7 @@
 #include "core/failure_report.h"
 
 #include "core/engine_array.h"
-#include "module/host_entries.h"
+#include "core/host_entries.h"
 
 namespace burst
 {

@@ -2,8 +2,6 @@
 
 #include "core/arithmetic.h"
 
-#include <cstring>
-
 namespace burst
 {
 
@@ -107,12 +105,12 @@ template <typename T> bool WithinSnapDistance(T e)
 }
 
 // Steps 1 to 4: the curve-shaped interpolation, after the output's tests.
-template <typename T> T Interpolate(const AnimateJobRecord<T>* job)
+template <template <typename> class Access, typename T> T Interpolate(const AnimateJobRecord<T>* job)
 {
     const float p = static_cast<float>(job->progress) / 255.0f; // a division: 51 / 255 is 0.2 exactly rounded
-    const float t = EvaluateBakedCurve(&job->curve, p);
-    BoundsCheck(&job->output, 0);
-    WriteCheck(&job->output);
+    // p lies in [0, 1], where no wrap map applies.
+    const float t = InterpolateBakedCurve<Access<float>>(&job->curve, p);
+    Access<T>::TestWrite(&job->output, 0);
     const T d = Difference(job->to, job->from);
     if (WithinSnapDistance(d)) return job->to;
     return Sum(job->from, TimesScalar(d, t));
@@ -124,12 +122,7 @@ template <typename T> void SmoothAndStore(const AnimateJobRecord<T>* job, T v)
 {
     const T e = Difference(v, job->previousValue);
     if (!WithinSnapDistance(e)) v = Sum(job->previousValue, ScalarTimes(job->smoothing, e));
-    std::memcpy(ElementAddress<T>(&job->output, 0), &v, sizeof v);
-}
-
-template <typename T> void Animate(const AnimateJobRecord<T>* job)
-{
-    SmoothAndStore(job, Interpolate(job));
+    StoreElement(&job->output, 0, v);
 }
 
 Float4 BlendAgainstBase(const AnimateFloat4WeightedJobRecord* record, Float4 v)
@@ -150,31 +143,80 @@ Float4 BlendAgainstBase(const AnimateFloat4WeightedJobRecord* record, Float4 v)
     }
 }
 
+template <template <typename> class Access, typename T> void Animate(const AnimateJobRecord<T>* job)
+{
+    SmoothAndStore(job, Interpolate<Access>(job));
+}
+
+template <template <typename> class Access> void Animate(const AnimateFloat4WeightedJobRecord* record)
+{
+    SmoothAndStore(&record->job, BlendAgainstBase(record, Interpolate<Access>(&record->job)));
+}
+
+template <typename T> const AnimateJobRecord<T>* JobOf(const AnimateJobRecord<T>* job)
+{
+    return job;
+}
+const AnimateJobRecord<Float4>* JobOf(const AnimateFloat4WeightedJobRecord* record)
+{
+    return &record->job;
+}
+
+// Up to 2^24 + 1 samples, n - 1 converts to float exactly, so that the index of a position in
+// [0, 1] lies in 0..n-1. Beyond, the rounded n - 1 can exceed it: position 1 with 2^24 + 4
+// samples reads index 2^24 + 4, which the tests report.
+constexpr std::int32_t ExactlyIndexedSamples = (1 << 24) + 1;
+
+// Whether every access the job can make passes its tests without the engine, so that none needs
+// making: reads of the curve's samples within 0..n-1, and the write of output element 0.
+template <typename T> bool JobNeedsNoTests(const AnimateJobRecord<T>* job)
+{
+    const ArrayView* samples = &job->curve.samples;
+    const std::int32_t n = samples->length;
+    return n >= 1 && n <= ExactlyIndexedSamples && ReadsNeedNoTests(samples, 0, n - 1) &&
+           WritesNeedNoTests(&job->output, 0, 0);
+}
+
+// Every access tested: the simple path, and the only one of the reference build. Out of line,
+// so that the untested path calls nothing and keeps its values in registers.
+template <typename Record> [[gnu::noinline]] void AnimateTested(const Record* record)
+{
+    Animate<TestedAccess>(record);
+}
+
+template <typename Record> void Run(const Record* record)
+{
+    if (JobNeedsNoTests(JobOf(record)))
+        Animate<UntestedAccess>(record);
+    else
+        AnimateTested(record);
+}
+
 } // namespace
 
 void AnimateFloatJob(const AnimateJobRecord<float>* job, void*, void*, void*, std::int32_t)
 {
-    Animate(job);
+    Run(job);
 }
 
 void AnimateFloat2Job(const AnimateJobRecord<Float2>* job, void*, void*, void*, std::int32_t)
 {
-    Animate(job);
+    Run(job);
 }
 
 void AnimateFloat3Job(const AnimateJobRecord<Float3>* job, void*, void*, void*, std::int32_t)
 {
-    Animate(job);
+    Run(job);
 }
 
 void AnimateFloat4Job(const AnimateJobRecord<Float4>* job, void*, void*, void*, std::int32_t)
 {
-    Animate(job);
+    Run(job);
 }
 
 void AnimateFloat4WeightedJob(const AnimateFloat4WeightedJobRecord* job, void*, void*, void*, std::int32_t)
 {
-    SmoothAndStore(&job->job, BlendAgainstBase(job, Interpolate(&job->job)));
+    Run(job);
 }
 
 } // namespace burst

@@ -58,15 +58,7 @@ float EvaluateBakedCurve(const BakedCurve* curve, float x)
             return Sample(curve, LastIndex(n));
     }
 
-    const std::int32_t m = LastIndex(n);
-    const float s = x * static_cast<float>(m);
-    const std::int32_t i = FloatToInt32(s);
-    // Compared in 64 bits: i + 1 must not overflow for i = INT32_MAX.
-    const std::int32_t j = std::int64_t{i} + 1 < m ? i + 1 : m;
-    const float a = Sample(curve, i);
-    const float b = Sample(curve, j);
-    const float offset = s - static_cast<float>(i);
-    return Add(a, Mul(offset, b - a));
+    return InterpolateBakedCurve<TestedAccess<float>>(curve, x);
 }
 
 } // namespace burst

@@ -12,7 +12,7 @@
 // The hook costs nothing unless an exception passes: the normal path never calls it.
 
 #include "module/entry_wrapper.h"
-#include "module/host_entries.h"
+#include "core/host_entries.h"
 
 namespace
 {

@@ -2,9 +2,9 @@
 // burst.setup_extra(accessor) once, and only then kernels. Every resolver answer is stored as
 // it comes. The one breach of that order guarded here is burst.setup_extra called twice.
 
+#include "core/host_entries.h"
 #include "module/entry_wrapper.h"
 #include "module/exported.h"
-#include "module/host_entries.h"
 
 extern "C"
 {

@@ -2,8 +2,8 @@
 // wrap maps and the NaN path are tested on the evaluation itself, compiled into the suite
 // with the module's floating-point flags and wired to the engine stand-in.
 
+#include "core/host_entries.h"
 #include "jobs/baked_curve.h"
-#include "module/host_entries.h"
 #include "tests/test_support.h"
 
 #include <limits>

@@ -165,7 +165,9 @@ TruthResult SampleTrimmedSegment(const Float3* start, const Float3* end, float s
 /// written, and ends the call.
 /// count <= 0 or first >= length returns first and touches nothing. A negative first fails
 /// the first write's bounds test. Per element: reads of source, blendSource and points[j - 1],
-/// then the write of points[j], each with its bounds and access tests.
+/// then the write of points[j], each with its bounds and access tests. When every access the
+/// call can make would pass them without the engine, they are decided once, before the loop
+/// (the version words read once per call), and the loop makes none.
 std::int32_t AppendPolyline(std::int32_t first, std::int32_t count, float maxLength, Truth blend,
                             Truth limitLength, float weight, const ArrayView* source,
                             const ArrayView* blendSource, const ArrayView* points);

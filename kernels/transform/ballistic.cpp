@@ -1,8 +1,8 @@
 #include "core/arithmetic.h"
+#include "core/host_entries.h"
 #include "core/sleef_math.h"
 #include "kernels/transform/record_access.h"
 #include "kernels/transform/transform.h"
-#include "module/host_entries.h"
 
 #include <bit>
 #include <cstdint>

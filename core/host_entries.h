@@ -1,4 +1,7 @@
 // The module's only writable state: six slots filled during start-up and read-only after.
+// Declared here, below the module frame, for the code that calls the engine through them
+// (the array checks, the abort path, the ballistic kernel's slerp); the start-up code in
+// module/ defines and fills them.
 #pragma once
 
 #include <cstddef>
