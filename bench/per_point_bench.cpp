@@ -102,7 +102,7 @@ Comparison PerPoint(std::string kernel, std::string variant, Target target, Args
     c.exported = TimedPoints<Case>([](Case& k) { return k.Export(); }, args...);
     c.plain = TimedPoints<Case>([](Case& k) { return k.template Plain<OnePointPerStep>(); }, args...);
     c.references.push_back(
-        {"plain_vectorised", "plain loop as the compiler vectorises it",
+        {"plain_vectorised", "compiler-vectorised plain loop",
          TimedPoints<Case>([](Case& k) { return k.template Plain<CompilerVectorised>(); }, args...),
          Reference::Baseline});
     c.agreement = [args...](std::int64_t points)
