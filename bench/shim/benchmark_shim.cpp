@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <regex>
 
 namespace benchmark
@@ -24,6 +26,7 @@ struct Flags
     std::string filter = ".";
     int repetitions = 1;
     double minTime = 0.5;
+    bool interleave = false;
 } flags;
 
 std::vector<std::unique_ptr<internal::Benchmark>>& Registered()
@@ -167,6 +170,8 @@ void Initialize(int* argc, char** argv)
             flags.repetitions = std::max(1, std::atoi(repetitions));
         else if (const char* minTime = FlagValue(argv[i], "benchmark_min_time"))
             flags.minTime = std::atof(minTime); // "0.5" and "0.5s" alike
+        else if (const char* interleave = FlagValue(argv[i], "benchmark_enable_random_interleaving"))
+            flags.interleave = std::strcmp(interleave, "true") == 0;
         else
             argv[kept++] = argv[i];
     }
@@ -184,14 +189,37 @@ std::size_t RunSpecifiedBenchmarks(BenchmarkReporter* reporter)
 {
     const std::vector<Instance> instances = Instances();
     reporter->ReportContext({});
-    for (const Instance& instance : instances)
+    std::vector<std::vector<BenchmarkReporter::Run>> runs(instances.size());
+    const auto repeat = [&](std::size_t i)
     {
-        std::vector<BenchmarkReporter::Run> runs{Calibrated(instance)};
-        while (!runs.front().error_occurred && static_cast<int>(runs.size()) < flags.repetitions)
-            runs.push_back(Measure(instance, runs.front().iterations));
-        if (runs.size() > 1) runs.push_back(MedianOf(runs));
-        reporter->ReportRuns(runs);
+        runs[i].push_back(Measure(instances[i], runs[i].front().iterations));
+        return runs[i].back();
+    };
+    for (std::size_t i = 0; i < instances.size(); ++i)
+    {
+        runs[i].push_back(Calibrated(instances[i]));
+        if (flags.interleave)
+            reporter->ReportRuns({runs[i].front()});
+        else
+        {
+            while (!runs[i].front().error_occurred && static_cast<int>(runs[i].size()) < flags.repetitions)
+                repeat(i);
+            reporter->ReportRuns(runs[i]);
+        }
     }
+    // Interleaved: each further round runs every benchmark once, in a shuffled order, so that
+    // a change in the machine's load falls on all of them alike.
+    std::mt19937 generator(0x5EED);
+    std::vector<std::size_t> order(instances.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    for (int round = 1; flags.interleave && round < flags.repetitions; ++round)
+    {
+        std::shuffle(order.begin(), order.end(), generator);
+        for (const std::size_t i : order)
+            if (!runs[i].front().error_occurred) reporter->ReportRuns({repeat(i)});
+    }
+    for (const auto& instanceRuns : runs)
+        if (instanceRuns.size() > 1) reporter->ReportRuns({MedianOf(instanceRuns)});
     return instances.size();
 }
 

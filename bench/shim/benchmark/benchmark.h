@@ -9,8 +9,9 @@
 //
 // What it does not do: no threads, no manual or real-time timing choice, no counters but
 // items processed, no JSON; --benchmark_filter (a regular expression searched in the name),
-// --benchmark_repetitions and --benchmark_min_time are the only flags. After the repetitions
-// of a benchmark it reports their median only.
+// --benchmark_repetitions, --benchmark_min_time and --benchmark_enable_random_interleaving
+// (each round after the first runs every benchmark once, in a shuffled order) are the only
+// flags. After the repetitions of a benchmark it reports their median only.
 //
 // CPU time is the thread's user and kernel time from GetThreadTimes. Under Wine that clock
 // advances in 10 ms steps, so one measured run of min_time carries up to 10 ms of error
