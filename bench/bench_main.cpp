@@ -2,10 +2,16 @@
 // the summary of the two. Before anything is timed, each plain reference must compute the
 // same bits as its export on the benchmark's inputs; otherwise the run stops.
 //
-//   burst_bench [Google Benchmark flags]    e.g. --benchmark_repetitions=5
-//   burst_bench --check_only                only the agreement of the plain references
+//   burst_bench [--baseline_module=<file>] [--check_only] [Google Benchmark flags]
 //
-// BURST_MODULE=<file> runs the exports of another build of the module.
+//   --baseline_module=<file>  also times every export of that build of the module, in the
+//                             same run, and shows it beside the module's: before and after a
+//                             change, measured under the same conditions
+//   --check_only              only the agreement of the plain references, nothing timed
+//
+// The module is the one beside the executable, or the file BURST_MODULE names. On a shared
+// machine, repetitions and interleaving give the steadiest medians, e.g.
+//   --benchmark_repetitions=8 --benchmark_min_time=0.3 --benchmark_enable_random_interleaving=true
 
 #include "bench/comparison.h"
 #include "bench/summary.h"
@@ -13,24 +19,62 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace
 {
 
-// Removes --check_only from the arguments, saying whether it was there.
-bool TakeCheckOnlyFlag(int& argc, char** argv)
+struct Options
 {
-    bool found = false;
+    bool checkOnly = false;
+    std::string baselineModule; // empty: none
+};
+
+// Takes this program's own flags out of the arguments, leaving Google Benchmark's.
+Options TakeOwnFlags(int& argc, char** argv)
+{
+    constexpr char BaselineFlag[] = "--baseline_module=";
+    Options options;
     int kept = 0;
     for (int i = 0; i < argc; ++i)
     {
         if (i > 0 && std::strcmp(argv[i], "--check_only") == 0)
-            found = true;
+            options.checkOnly = true;
+        else if (i > 0 && std::strncmp(argv[i], BaselineFlag, sizeof BaselineFlag - 1) == 0)
+            options.baselineModule = argv[i] + sizeof BaselineFlag - 1;
         else
             argv[kept++] = argv[i];
     }
     argc = kept;
-    return found;
+    return options;
+}
+
+std::vector<bench::Comparison> Comparisons(const standin::ModuleFile& module)
+{
+    std::vector<bench::Comparison> comparisons = bench::PerCallComparisons(module);
+    for (bench::Comparison& c : bench::PerPointComparisons(module))
+        comparisons.push_back(std::move(c));
+    return comparisons;
+}
+
+// The baseline module's export of each comparison becomes a further side of it, and its
+// agreement with the plain reference a further check.
+void AddBaseline(std::vector<bench::Comparison>& comparisons, std::vector<bench::Comparison> baseline)
+{
+    for (std::size_t i = 0; i < comparisons.size(); ++i)
+    {
+        bench::Comparison& c = comparisons[i];
+        c.references.push_back({"baseline_export", "export of the baseline module", baseline[i].exported,
+                                bench::Reference::AnotherModule});
+        const bench::AgreementCheck ours = c.agreement, theirs = baseline[i].agreement;
+        c.agreement = [ours, theirs](std::int64_t points)
+        {
+            std::string difference = ours(points);
+            if (difference.empty() && !(difference = theirs(points)).empty())
+                difference = "in the baseline module, " + difference;
+            return difference;
+        };
+    }
 }
 
 // Every comparison at every point count it runs at; prints each disagreement.
@@ -91,18 +135,25 @@ void Register(const std::vector<bench::Comparison>& comparisons)
 
 int main(int argc, char** argv)
 {
-    const bool checkOnly = TakeCheckOnlyFlag(argc, argv);
+    const Options options = TakeOwnFlags(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-    std::printf("burst_bench: exports of %s\n", standin::SharedModule().Path().c_str());
-    std::vector<bench::Comparison> comparisons = bench::PerCallComparisons();
-    for (bench::Comparison& c : bench::PerPointComparisons())
-        comparisons.push_back(std::move(c));
+    std::printf("burst_bench: module %s\n", standin::SharedModule().Path().c_str());
+    std::vector<bench::Comparison> comparisons = Comparisons(standin::SharedModule());
+    // A private copy, so that the loader cannot hand back the module itself for the same file.
+    std::unique_ptr<standin::ModuleFile> baseline;
+    if (!options.baselineModule.empty())
+    {
+        baseline = standin::LoadPrivateCopy(options.baselineModule);
+        standin::StartModule(*baseline);
+        std::printf("burst_bench: baseline module %s\n", options.baselineModule.c_str());
+        AddBaseline(comparisons, Comparisons(*baseline));
+    }
 
     if (Disagreements(comparisons) > 0) return 1;
     std::printf("burst_bench: every plain reference computes the same bits as its export\n");
-    if (checkOnly) return 0;
+    if (options.checkOnly) return 0;
 
     Register(comparisons);
     bench::RunCollector collector;

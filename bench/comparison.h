@@ -8,6 +8,9 @@
 // arithmetic would mean nothing.
 #pragma once
 
+#include "tools/engine/exports.h"
+#include "tools/engine/module_file.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -41,22 +44,21 @@ using BenchmarkBody = std::function<void(benchmark::State&)>;
 // agree.
 using AgreementCheck = std::function<std::string(std::int64_t points)>;
 
-// A further side timed in the same run and shown without a target: either another way to
-// call the same arithmetic, shown against the plain reference (a conventional C wrapper), or
-// another baseline that the export is shown against (the plain loop as the compiler
-// vectorises it).
+// A further side timed in the same run.
 struct Reference
 {
     enum Role
     {
-        Alternative,
-        Baseline
+        AnotherCaller,   // the plain arithmetic called another way (a C wrapper): shown against plain
+        AnotherBaseline, // another build of the plain reference: the export is shown against it
+        AnotherModule    // the same export in another build of the module: shown against plain,
+                         // with the target
     };
 
     std::string side; // its part of the benchmark name
     std::string description;
     BenchmarkBody body;
-    Role role = Alternative;
+    Role role = AnotherCaller;
 };
 
 struct Comparison
@@ -71,8 +73,15 @@ struct Comparison
     std::vector<Reference> references;
 };
 
-std::vector<Comparison> PerCallComparisons();
-std::vector<Comparison> PerPointComparisons();
+// The comparisons, with the exports of module.
+std::vector<Comparison> PerCallComparisons(const standin::ModuleFile& module);
+std::vector<Comparison> PerPointComparisons(const standin::ModuleFile& module);
+
+// The first export of the kernel called name in module.
+template <typename Function> Function ExportOf(const standin::ModuleFile& module, const char* name)
+{
+    return module.Get<Function>(standin::HashesOf(name).at(0).c_str());
+}
 
 // The point counts every per-point comparison runs at.
 inline const std::vector<std::int64_t> PointCounts = {16, 1024, 65536};

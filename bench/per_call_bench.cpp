@@ -46,11 +46,6 @@ Comparison PerCall(std::string kernel, Target target, Inputs inputs, ExportCall 
     return c;
 }
 
-template <typename Function> Function ExportNamed(const char* name)
-{
-    return standin::KernelNamed<Function>(name);
-}
-
 // The stand-in's slerp records every call it serves; forgetting them now and then keeps a
 // long run's memory flat. Both sides of the comparison pay the same.
 void ForgetSlerpCallsNowAndThen()
@@ -59,13 +54,13 @@ void ForgetSlerpCallsNowAndThen()
     if ((++calls & 0xFFFFu) == 0) standin::ResetLog();
 }
 
-Comparison DistanceSquared3()
+Comparison DistanceSquared3(const standin::ModuleFile& module)
 {
     struct Inputs
     {
         Float3 a, b;
     };
-    const auto kernel = ExportNamed<float (*)(const Float3*, const Float3*)>("DistanceSquared3");
+    const auto kernel = ExportOf<float (*)(const Float3*, const Float3*)>(module, "DistanceSquared3");
     Comparison c = PerCall(
         "DistanceSquared3", WithinThreeNs,
         Inputs{{1.2345678f, -2.7182817f, 3.1415927f}, {4.0001f, 6.5432f, -3.3333f}},
@@ -96,13 +91,14 @@ Comparison DistanceSquared3()
     return c;
 }
 
-Comparison AngleBetweenDegrees3()
+Comparison AngleBetweenDegrees3(const standin::ModuleFile& module)
 {
     struct Inputs
     {
         Float3 a, b;
     };
-    const auto kernel = ExportNamed<void (*)(const Float3*, const Float3*, float*)>("AngleBetweenDegrees3");
+    const auto kernel =
+        ExportOf<void (*)(const Float3*, const Float3*, float*)>(module, "AngleBetweenDegrees3");
     return PerCall(
         "AngleBetweenDegrees3", WithinTenPercentAndThreeNs, Inputs{{1.1f, 2.3f, 3.7f}, {-2.9f, 0.55f, 4.1f}},
         [kernel](Inputs& in)
@@ -119,13 +115,14 @@ Comparison AngleBetweenDegrees3()
         });
 }
 
-Comparison LookRotationOrthoUp()
+Comparison LookRotationOrthoUp(const standin::ModuleFile& module)
 {
     struct Inputs
     {
         Float3 forward, up;
     };
-    const auto kernel = ExportNamed<void (*)(const Float3*, const Float3*, Quat*)>("LookRotationOrthoUp");
+    const auto kernel =
+        ExportOf<void (*)(const Float3*, const Float3*, Quat*)>(module, "LookRotationOrthoUp");
     return PerCall(
         "LookRotationOrthoUp", WithinTenPercentAndThreeNs,
         Inputs{{0.3f, 0.2f, 0.9327379f}, {0.1f, 1.0f, 0.05f}},
@@ -163,12 +160,12 @@ struct Float3Job
     burst::AnimateJobRecord<Float3> record{};
 };
 
-Comparison AnimateFloat3Job()
+Comparison AnimateFloat3Job(const standin::ModuleFile& module)
 {
     using Inputs = std::shared_ptr<Float3Job>;
     const auto kernel =
-        ExportNamed<void (*)(const burst::AnimateJobRecord<Float3>*, void*, void*, void*, std::int32_t)>(
-            "AnimateFloat3Job");
+        ExportOf<void (*)(const burst::AnimateJobRecord<Float3>*, void*, void*, void*, std::int32_t)>(
+            module, "AnimateFloat3Job");
     return PerCall(
         "AnimateFloat3Job", WithinTenPercentAndThreeNs, std::make_shared<Float3Job>(),
         [kernel](Inputs& job)
@@ -184,7 +181,7 @@ Comparison AnimateFloat3Job()
         });
 }
 
-Comparison BlendTransformToward()
+Comparison BlendTransformToward(const standin::ModuleFile& module)
 {
     struct Inputs
     {
@@ -200,7 +197,7 @@ Comparison BlendTransformToward()
     };
     using Fn = void (*)(Pose*, Float3*, const Pose*, const Float3*, float, burst::Truth, float, float,
                         burst::Truth, float, float, burst::Truth, float, float);
-    const auto kernel = ExportNamed<Fn>("BlendTransformToward");
+    const auto kernel = ExportOf<Fn>(module, "BlendTransformToward");
     // Every step blends, and the rotations stay far enough apart for the spherical branch.
     const Inputs inputs{
         {{1.1f, 2.3f, 3.7f}, Yaw30}, {1.0f, 1.0f, 1.0f}, {{4.9f, -1.3f, 2.2f}, Tilt90}, {2.1f, 0.6f, 1.7f}};
@@ -222,7 +219,7 @@ Comparison BlendTransformToward()
         });
 }
 
-Comparison StagedApproachPose()
+Comparison StagedApproachPose(const standin::ModuleFile& module)
 {
     struct Inputs
     {
@@ -238,7 +235,7 @@ Comparison StagedApproachPose()
     };
     using Fn =
         void (*)(const Float3*, const Quat*, const Float3*, const Quat*, float, float, float, Float3*, Quat*);
-    const auto kernel = ExportNamed<Fn>("StagedApproachPose");
+    const auto kernel = ExportOf<Fn>(module, "StagedApproachPose");
     // About 3.2 units of a 10-unit range and 40 of 90 degrees, at a level inside the second stage.
     const Inputs inputs{{0.1f, 0.2f, 0.3f}, Yaw30, {1.2f, 2.5f, 2.3f}, Yaw70};
     return PerCall(
@@ -259,7 +256,7 @@ Comparison StagedApproachPose()
         });
 }
 
-Comparison SteerBallisticVelocity()
+Comparison SteerBallisticVelocity(const standin::ModuleFile& module)
 {
     struct Inputs
     {
@@ -267,7 +264,7 @@ Comparison SteerBallisticVelocity()
     };
     using Fn = void (*)(const Float3*, const Float3*, const Float3*, float, float, float, float, float, float,
                         Float3*);
-    const auto kernel = ExportNamed<Fn>("SteerBallisticVelocity");
+    const auto kernel = ExportOf<Fn>(module, "SteerBallisticVelocity");
     // A rising velocity about 26 degrees off a target above the origin: every early test
     // passes, the flatter launch is computed and the engine's slerp is called.
     const Inputs inputs{{0.0f, 0.0f, 0.0f}, {20.0f, 2.0f, 10.0f}, {9.0f, 6.0f, 4.5f}};
@@ -292,10 +289,11 @@ Comparison SteerBallisticVelocity()
 
 } // namespace
 
-std::vector<Comparison> PerCallComparisons()
+std::vector<Comparison> PerCallComparisons(const standin::ModuleFile& module)
 {
-    return {DistanceSquared3(),   AngleBetweenDegrees3(),   LookRotationOrthoUp(), AnimateFloat3Job(),
-            StagedApproachPose(), SteerBallisticVelocity(), BlendTransformToward()};
+    return {DistanceSquared3(module),    AngleBetweenDegrees3(module), LookRotationOrthoUp(module),
+            AnimateFloat3Job(module),    StagedApproachPose(module),   SteerBallisticVelocity(module),
+            BlendTransformToward(module)};
 }
 
 } // namespace bench

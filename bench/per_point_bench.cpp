@@ -7,7 +7,6 @@
 #include "bench/comparison.h"
 #include "bench/engine_array_fixture.h"
 #include "bench/plain_kernels.h"
-#include "tools/engine/engine.h"
 
 #include <limits>
 
@@ -36,11 +35,6 @@ const Float3 UnwrittenPoint{std::numeric_limits<float>::quiet_NaN(), -1.0f, -1.0
 
 const std::vector<Float3> NoPoints;
 
-template <typename Function> Function ExportNamed(const char* name)
-{
-    return standin::KernelNamed<Function>(name);
-}
-
 std::vector<Float3> UnwrittenPoints(std::int64_t count)
 {
     return std::vector<Float3>(static_cast<std::size_t>(count), UnwrittenPoint);
@@ -66,11 +60,12 @@ struct CompilerVectorised
 
 // A case at a point count: Export() runs the kernel's export into an engine array,
 // Plain<Paths>() the plain reference into a plain one, each returning the kernel's result.
-template <typename Case, typename Run, typename... Args> BenchmarkBody TimedPoints(Run run, Args... args)
+template <typename Case, typename Run, typename... Args>
+BenchmarkBody TimedPoints(const standin::ModuleFile* module, Run run, Args... args)
 {
-    return [run, args...](benchmark::State& state)
+    return [module, run, args...](benchmark::State& state)
     {
-        Case k(state.range(0), args...);
+        Case k(state.range(0), *module, args...);
         for (auto _ : state)
         {
             benchmark::DoNotOptimize(run(k));
@@ -81,9 +76,9 @@ template <typename Case, typename Run, typename... Args> BenchmarkBody TimedPoin
 }
 
 template <typename Case, typename Paths, typename... Args>
-std::string Disagreement(std::int64_t points, Args... args)
+std::string Disagreement(std::int64_t points, const standin::ModuleFile& module, Args... args)
 {
-    Case k(points, args...);
+    Case k(points, module, args...);
     const auto exported = k.Export();
     const auto plain = k.template Plain<Paths>();
     std::string difference = DifferenceIn("the result", exported, plain);
@@ -92,23 +87,27 @@ std::string Disagreement(std::int64_t points, Args... args)
 }
 
 template <typename Case, typename... Args>
-Comparison PerPoint(std::string kernel, std::string variant, Target target, Args... args)
+Comparison PerPoint(const standin::ModuleFile& module, std::string kernel, std::string variant, Target target,
+                    Args... args)
 {
     Comparison c;
     c.kernel = std::move(kernel);
     c.variant = std::move(variant);
     c.measure = Measure::PerPoint;
     c.target = target;
-    c.exported = TimedPoints<Case>([](Case& k) { return k.Export(); }, args...);
-    c.plain = TimedPoints<Case>([](Case& k) { return k.template Plain<OnePointPerStep>(); }, args...);
+    c.exported = TimedPoints<Case>(
+        &module, [](Case& k) { return k.Export(); }, args...);
+    c.plain = TimedPoints<Case>(
+        &module, [](Case& k) { return k.template Plain<OnePointPerStep>(); }, args...);
     c.references.push_back(
         {"plain_vectorised", "compiler-vectorised plain loop",
-         TimedPoints<Case>([](Case& k) { return k.template Plain<CompilerVectorised>(); }, args...),
-         Reference::Baseline});
-    c.agreement = [args...](std::int64_t points)
+         TimedPoints<Case>(
+             &module, [](Case& k) { return k.template Plain<CompilerVectorised>(); }, args...),
+         Reference::AnotherBaseline});
+    c.agreement = [&module, args...](std::int64_t points)
     {
-        std::string difference = Disagreement<Case, OnePointPerStep>(points, args...);
-        if (difference.empty()) difference = Disagreement<Case, CompilerVectorised>(points, args...);
+        std::string difference = Disagreement<Case, OnePointPerStep>(points, module, args...);
+        if (difference.empty()) difference = Disagreement<Case, CompilerVectorised>(points, module, args...);
         return difference;
     };
     return c;
@@ -121,8 +120,8 @@ class DirectedCurve
   public:
     using Fn = void (*)(std::int32_t, float, const Float3*, const Float3*, const Float3*, const ArrayView*);
 
-    DirectedCurve(std::int64_t points, const char* exportName)
-        : count_(static_cast<std::int32_t>(points)), kernel_(ExportNamed<Fn>(exportName)),
+    DirectedCurve(std::int64_t points, const standin::ModuleFile& module, const char* exportName)
+        : count_(static_cast<std::int32_t>(points)), kernel_(ExportOf<Fn>(module, exportName)),
           exported_(UnwrittenPoints(points)), plain_(UnwrittenPoints(points))
     {
     }
@@ -155,9 +154,9 @@ class DirectedCurveTrimmed
     using Fn = TruthResult (*)(std::int32_t, float, const Float3*, const Float3*, const Float3*,
                                const ArrayView*, float, float, float);
 
-    DirectedCurveTrimmed(std::int64_t points, float trim)
+    DirectedCurveTrimmed(std::int64_t points, const standin::ModuleFile& module, float trim)
         : count_(static_cast<std::int32_t>(points)), trim_(trim),
-          kernel_(ExportNamed<Fn>("SampleDirectedCurveTrimmed")), exported_(UnwrittenPoints(points)),
+          kernel_(ExportOf<Fn>(module, "SampleDirectedCurveTrimmed")), exported_(UnwrittenPoints(points)),
           plain_(UnwrittenPoints(points))
     {
     }
@@ -190,9 +189,9 @@ class QuadraticCurveTrimmed
     using Fn = TruthResult (*)(std::int32_t, const Float3*, const Float3*, const Float3*, const ArrayView*,
                                float, float, float);
 
-    QuadraticCurveTrimmed(std::int64_t points, float trim)
+    QuadraticCurveTrimmed(std::int64_t points, const standin::ModuleFile& module, float trim)
         : count_(static_cast<std::int32_t>(points)), trim_(trim),
-          kernel_(ExportNamed<Fn>("SampleQuadraticCurveTrimmed")), exported_(UnwrittenPoints(points)),
+          kernel_(ExportOf<Fn>(module, "SampleQuadraticCurveTrimmed")), exported_(UnwrittenPoints(points)),
           plain_(UnwrittenPoints(points))
     {
     }
@@ -225,8 +224,8 @@ class BezierLength
   public:
     using Fn = float (*)(const Float3*, const Float3*, const Float3*, const Float3*, std::int32_t);
 
-    explicit BezierLength(std::int64_t points)
-        : count_(static_cast<std::int32_t>(points)), kernel_(ExportNamed<Fn>("CubicBezierLength"))
+    BezierLength(std::int64_t points, const standin::ModuleFile& module)
+        : count_(static_cast<std::int32_t>(points)), kernel_(ExportOf<Fn>(module, "CubicBezierLength"))
     {
     }
 
@@ -275,9 +274,9 @@ class Polyline
     using Fn = std::int32_t (*)(std::int32_t, std::int32_t, float, burst::Truth, burst::Truth, float,
                                 const ArrayView*, const ArrayView*, const ArrayView*);
 
-    Polyline(std::int64_t points, bool limitAndBlend)
+    Polyline(std::int64_t points, const standin::ModuleFile& module, bool limitAndBlend)
         : count_(static_cast<std::int32_t>(points)), limitAndBlend_(limitAndBlend),
-          kernel_(ExportNamed<Fn>("AppendPolyline")), source_(WalkOf(points, 0.0f)),
+          kernel_(ExportOf<Fn>(module, "AppendPolyline")), source_(WalkOf(points, 0.0f)),
           blendSource_(WalkOf(points, 0.25f)), exported_(UnwrittenPoints(points)),
           plain_(UnwrittenPoints(points))
     {
@@ -325,19 +324,21 @@ class Polyline
 
 } // namespace
 
-std::vector<Comparison> PerPointComparisons()
+std::vector<Comparison> PerPointComparisons(const standin::ModuleFile& module)
 {
+    const auto& m = module;
     return {
-        PerPoint<DirectedCurve>("SampleDirectedCurve", "", IndependentPoints, "SampleDirectedCurve"),
-        PerPoint<DirectedCurve>("SampleDirectedCurveWholeArray", "", IndependentPoints,
+        PerPoint<DirectedCurve>(m, "SampleDirectedCurve", "", IndependentPoints, "SampleDirectedCurve"),
+        PerPoint<DirectedCurve>(m, "SampleDirectedCurveWholeArray", "", IndependentPoints,
                                 "SampleDirectedCurveWholeArray"),
-        PerPoint<DirectedCurveTrimmed>("SampleDirectedCurveTrimmed", "no_trims", IndependentPoints, 0.0f),
-        PerPoint<DirectedCurveTrimmed>("SampleDirectedCurveTrimmed", "trims", IndependentPoints, 1.0f),
-        PerPoint<QuadraticCurveTrimmed>("SampleQuadraticCurveTrimmed", "no_trims", IndependentPoints, 0.0f),
-        PerPoint<QuadraticCurveTrimmed>("SampleQuadraticCurveTrimmed", "trims", IndependentPoints, 1.0f),
-        PerPoint<BezierLength>("CubicBezierLength", "", IndependentPoints),
-        PerPoint<Polyline>("AppendPolyline", "limit_blend", SequentialPoints, true),
-        PerPoint<Polyline>("AppendPolyline", "copy", SequentialPoints, false),
+        PerPoint<DirectedCurveTrimmed>(m, "SampleDirectedCurveTrimmed", "no_trims", IndependentPoints, 0.0f),
+        PerPoint<DirectedCurveTrimmed>(m, "SampleDirectedCurveTrimmed", "trims", IndependentPoints, 1.0f),
+        PerPoint<QuadraticCurveTrimmed>(m, "SampleQuadraticCurveTrimmed", "no_trims", IndependentPoints,
+                                        0.0f),
+        PerPoint<QuadraticCurveTrimmed>(m, "SampleQuadraticCurveTrimmed", "trims", IndependentPoints, 1.0f),
+        PerPoint<BezierLength>(m, "CubicBezierLength", "", IndependentPoints),
+        PerPoint<Polyline>(m, "AppendPolyline", "limit_blend", SequentialPoints, true),
+        PerPoint<Polyline>(m, "AppendPolyline", "copy", SequentialPoints, false),
     };
 }
 

@@ -35,53 +35,64 @@ std::string Label(const Comparison& c)
     return c.variant.empty() ? c.kernel : c.kernel + "/" + c.variant;
 }
 
-const char* Verdict(const Target& target, double exported, double plain)
+const char* Verdict(const Target& target, double measured, double plain)
 {
-    return exported <= target.factor * plain + target.allowanceNs ? "met" : "NOT MET";
+    return measured <= target.factor * plain + target.allowanceNs ? "met" : "NOT MET";
 }
 
-void PrintPerCall(std::FILE* out, const Comparison& c, const std::map<std::string, std::vector<double>>& ns)
+// One line: what was measured against what, the difference or ratio, and the target.
+struct Line
 {
-    const auto* exported = Find(ns, ReportedName(c, "export", 0));
-    const auto* plain = Find(ns, ReportedName(c, "plain", 0));
+    std::string label;
+    std::int64_t points; // 0 per call
+    const std::vector<double>* measured;
+    const std::vector<double>* against;
+    const Target* target; // nullptr: shown for comparison only
+};
+
+void Print(std::FILE* out, const Line& line)
+{
+    const double count = line.points > 0 ? static_cast<double>(line.points) : 1.0;
+    const double m = Median(*line.measured) / count, a = Median(*line.against) / count;
+    const bool targeted =
+        line.target != nullptr && line.target->factor > 0 && line.points >= line.target->fromPoints;
+    const char* targetText = line.target == nullptr ? "(for comparison)"
+                             : targeted             ? line.target->text
+                                                    : "(no target)";
+    if (line.points == 0)
+        std::fprintf(out, "%-47s %9.2f %9.2f %+10.2f  ", line.label.c_str(), m, a, m - a);
+    else
+        std::fprintf(out, "%-40s %6lld %9.3f %9.3f %9.2fx  ", line.label.c_str(),
+                     static_cast<long long>(line.points), m, a, m / a);
+    std::fprintf(out, " %-24s %-8s %4.0f%% %4.0f%%\n", targetText,
+                 targeted ? Verdict(*line.target, m, a) : "", SpreadPercent(*line.measured),
+                 SpreadPercent(*line.against));
+}
+
+// The export against the plain reference, then the further sides of the comparison.
+void PrintComparison(std::FILE* out, const Comparison& c, std::int64_t points,
+                     const std::map<std::string, std::vector<double>>& ns)
+{
+    const auto* exported = Find(ns, ReportedName(c, "export", points));
+    const auto* plain = Find(ns, ReportedName(c, "plain", points));
     if (exported == nullptr || plain == nullptr) return;
-    const double e = Median(*exported), p = Median(*plain);
-    std::fprintf(out, "%-40s %9.2f %9.2f %+10.2f   %-24s %-8s %4.0f%% %4.0f%%\n", Label(c).c_str(), e, p,
-                 e - p, c.target.text, Verdict(c.target, e, p), SpreadPercent(*exported),
-                 SpreadPercent(*plain));
+    Print(out, {Label(c), points, exported, plain, &c.target});
     for (const Reference& reference : c.references)
     {
-        const auto* measured = Find(ns, ReportedName(c, reference.side, 0));
-        if (measured == nullptr || reference.role != Reference::Alternative) continue;
-        const double r = Median(*measured);
-        std::fprintf(out, "  %-38s %9.2f %9.2f %+10.2f   %-24s %-8s %4.0f%% %4.0f%%\n",
-                     reference.description.c_str(), r, p, r - p, "(for comparison)", "",
-                     SpreadPercent(*measured), SpreadPercent(*plain));
-    }
-}
-
-void PrintPerPoint(std::FILE* out, const Comparison& c, const std::map<std::string, std::vector<double>>& ns)
-{
-    for (const std::int64_t points : PointCounts)
-    {
-        const auto* exported = Find(ns, ReportedName(c, "export", points));
-        const auto* plain = Find(ns, ReportedName(c, "plain", points));
-        if (exported == nullptr || plain == nullptr) continue;
-        const double count = static_cast<double>(points);
-        const double e = Median(*exported) / count, p = Median(*plain) / count;
-        const bool targeted = c.target.factor > 0 && points >= c.target.fromPoints;
-        std::fprintf(out, "%-40s %6lld %9.3f %9.3f %9.2fx   %-24s %-8s %4.0f%% %4.0f%%\n", Label(c).c_str(),
-                     static_cast<long long>(points), e, p, e / p, targeted ? c.target.text : "(no target)",
-                     targeted ? Verdict(c.target, e, p) : "", SpreadPercent(*exported),
-                     SpreadPercent(*plain));
-        for (const Reference& reference : c.references)
+        const auto* side = Find(ns, ReportedName(c, reference.side, points));
+        if (side == nullptr) continue;
+        const std::string label = "  " + reference.description;
+        switch (reference.role)
         {
-            const auto* baseline = Find(ns, ReportedName(c, reference.side, points));
-            if (baseline == nullptr || reference.role != Reference::Baseline) continue;
-            const double b = Median(*baseline) / count;
-            std::fprintf(out, "  %-38s %6lld %9.3f %9.3f %9.2fx   %-24s %-8s %4.0f%% %4.0f%%\n",
-                         reference.description.c_str(), static_cast<long long>(points), e, b, e / b,
-                         "(for comparison)", "", SpreadPercent(*exported), SpreadPercent(*baseline));
+        case Reference::AnotherCaller:
+            Print(out, {label, points, side, plain, nullptr});
+            break;
+        case Reference::AnotherBaseline:
+            Print(out, {label, points, exported, side, nullptr});
+            break;
+        case Reference::AnotherModule:
+            Print(out, {label, points, side, plain, &c.target});
+            break;
         }
     }
 }
@@ -103,19 +114,25 @@ void PrintSummary(std::FILE* out, const std::vector<Comparison>& comparisons,
     for (const auto& [name, values] : nanoseconds)
         repetitions = std::max(repetitions, values.size());
     std::fprintf(out,
-                 "\nExports against their plain references: CPU time, median of %zu repetition(s);\n"
-                 "spread = (max - min) / median over the repetitions, export then plain.\n",
+                 "\nExports against their plain references: CPU time, median of %zu repetition(s).\n"
+                 "Each line: what was measured, against what, their difference (per call) or ratio\n"
+                 "(per point), and the spread (max - min) / median over the repetitions of each.\n"
+                 "Indented lines: a C wrapper around the plain body, against plain; the export\n"
+                 "against the compiler-vectorised plain loop; the baseline module's export,\n"
+                 "against plain.\n",
                  repetitions);
 
-    std::fprintf(out, "\n%-40s %9s %9s %10s   %-24s %-8s %11s\n", "per call (ns)", "export", "plain",
+    std::fprintf(out, "\n%-47s %9s %9s %10s   %-24s %-8s %11s\n", "per call (ns)", "measured", "plain",
                  "difference", "target", "", "spread");
     for (const Comparison& c : comparisons)
-        if (c.measure == Measure::PerCall) PrintPerCall(out, c, nanoseconds);
+        if (c.measure == Measure::PerCall) PrintComparison(out, c, 0, nanoseconds);
 
-    std::fprintf(out, "\n%-40s %6s %9s %9s %10s   %-24s %-8s %11s\n", "per point (ns)", "points", "export",
-                 "plain", "ratio", "target", "", "spread");
+    std::fprintf(out, "\n%-40s %6s %9s %9s %10s   %-24s %-8s %11s\n", "per point (ns)", "points", "measured",
+                 "against", "ratio", "target", "", "spread");
     for (const Comparison& c : comparisons)
-        if (c.measure == Measure::PerPoint) PrintPerPoint(out, c, nanoseconds);
+        if (c.measure == Measure::PerPoint)
+            for (const std::int64_t points : PointCounts)
+                PrintComparison(out, c, points, nanoseconds);
 }
 
 } // namespace bench
