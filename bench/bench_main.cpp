@@ -8,6 +8,8 @@
 //                             same run, and shows it beside the module's: before and after a
 //                             change, measured under the same conditions
 //   --check_only              only the agreement of the plain references, nothing timed
+//   --summary_clock=wall      the summary in wall time instead of CPU time (under Wine the
+//                             thread CPU clock advances in 10 ms ticks)
 //
 // The module is the one beside the executable, or the file BURST_MODULE names. On a shared
 // machine, repetitions and interleaving give the steadiest medians, e.g.
@@ -27,6 +29,7 @@ namespace
 struct Options
 {
     bool checkOnly = false;
+    bool wallClock = false;
     std::string baselineModule; // empty: none
 };
 
@@ -40,6 +43,10 @@ Options TakeOwnFlags(int& argc, char** argv)
     {
         if (i > 0 && std::strcmp(argv[i], "--check_only") == 0)
             options.checkOnly = true;
+        else if (i > 0 && std::strcmp(argv[i], "--summary_clock=wall") == 0)
+            options.wallClock = true;
+        else if (i > 0 && std::strcmp(argv[i], "--summary_clock=cpu") == 0)
+            options.wallClock = false;
         else if (i > 0 && std::strncmp(argv[i], BaselineFlag, sizeof BaselineFlag - 1) == 0)
             options.baselineModule = argv[i] + sizeof BaselineFlag - 1;
         else
@@ -158,7 +165,10 @@ int main(int argc, char** argv)
     Register(comparisons);
     bench::RunCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    bench::PrintSummary(stdout, comparisons, collector.Nanoseconds());
+    if (options.wallClock)
+        bench::PrintSummary(stdout, comparisons, collector.Wall(), "wall");
+    else
+        bench::PrintSummary(stdout, comparisons, collector.Cpu(), "CPU");
     benchmark::Shutdown();
     return 0;
 }

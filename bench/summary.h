@@ -15,22 +15,25 @@
 namespace bench
 {
 
-// The console table as usual, and every repetition's CPU time per iteration (ns) kept by
-// benchmark name.
+// Nanoseconds per iteration of every repetition, by benchmark name.
+using Timings = std::map<std::string, std::vector<double>>;
+
+// The console table as usual, and every repetition's CPU and wall time kept.
 class RunCollector : public benchmark::ConsoleReporter
 {
   public:
     void ReportRuns(const std::vector<Run>& runs) override;
 
-    const std::map<std::string, std::vector<double>>& Nanoseconds() const { return nanoseconds_; }
+    const Timings& Cpu() const { return cpu_; }
+    const Timings& Wall() const { return wall_; }
 
   private:
-    std::map<std::string, std::vector<double>> nanoseconds_;
+    Timings cpu_, wall_;
 };
 
-// Medians over the repetitions; a comparison with a side that did not run (filtered out) is
-// left out.
-void PrintSummary(std::FILE* out, const std::vector<Comparison>& comparisons,
-                  const std::map<std::string, std::vector<double>>& nanoseconds);
+// Medians and fastest repetitions; a comparison with a side that did not run (filtered out)
+// is left out. clock names the kind of time the timings are.
+void PrintSummary(std::FILE* out, const std::vector<Comparison>& comparisons, const Timings& timings,
+                  const char* clock);
 
 } // namespace bench
