@@ -1,0 +1,112 @@
+// A comparison: one kernel (in one variant) run through its export beside its plain
+// reference on the same inputs, timed in the same run. Per-call kernels report what the
+// export adds to a call (export - plain, ns); array kernels report the ratio of their cost
+// per point (export / plain) at each point count.
+//
+// Every comparison also says how to check, before anything is timed, that its two sides
+// compute the same bits on the benchmark's inputs: a speed ratio against different
+// arithmetic would mean nothing.
+#pragma once
+
+#include "tools/engine/exports.h"
+#include "tools/engine/module_file.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench
+{
+
+enum class Measure
+{
+    PerCall, // one call per iteration; the figure is export - plain in ns
+    PerPoint // state.range(0) points per iteration; the figure is export / plain per point
+};
+
+// Met when export <= factor x plain + allowanceNs, at point counts from fromPoints on.
+// A factor of 0 means no target: the line is shown for information.
+struct Target
+{
+    double factor = 0;
+    double allowanceNs = 0;
+    std::int64_t fromPoints = 0;
+    const char* text = "";
+};
+
+using BenchmarkBody = std::function<void(benchmark::State&)>;
+
+// Runs both sides once at the given point count (ignored per call) on the benchmark's
+// inputs; returns what differs, or an empty text when every result and every written bit
+// agree.
+using AgreementCheck = std::function<std::string(std::int64_t points)>;
+
+// A further side timed in the same run.
+struct Reference
+{
+    enum Role
+    {
+        AnotherCaller,   // the plain arithmetic called another way (a C wrapper): shown against plain
+        AnotherBaseline, // another build of the plain reference: the export is shown against it
+        AnotherModule    // the same export in another build of the module: shown against plain,
+                         // with the target
+    };
+
+    std::string side; // its part of the benchmark name
+    std::string description;
+    BenchmarkBody body;
+    Role role = AnotherCaller;
+};
+
+struct Comparison
+{
+    std::string kernel;
+    std::string variant; // empty, or what distinguishes this run of the kernel
+    Measure measure = Measure::PerCall;
+    Target target;
+    BenchmarkBody exported;
+    BenchmarkBody plain;
+    AgreementCheck agreement;
+    std::vector<Reference> references;
+};
+
+// The comparisons, with the exports of module.
+std::vector<Comparison> PerCallComparisons(const standin::ModuleFile& module);
+std::vector<Comparison> PerPointComparisons(const standin::ModuleFile& module);
+
+// The first export of the kernel called name in module.
+template <typename Function> Function ExportOf(const standin::ModuleFile& module, const char* name)
+{
+    return module.Get<Function>(standin::HashesOf(name).at(0).c_str());
+}
+
+// The point counts every per-point comparison runs at.
+inline const std::vector<std::int64_t> PointCounts = {16, 1024, 65536};
+
+// "kernel[/variant]/side": the name each side is registered under.
+std::string BenchmarkName(const Comparison& comparison, const std::string& side);
+
+// The name a run is reported under: per point, the count (the benchmark's argument) follows.
+std::string ReportedName(const Comparison& comparison, const std::string& side, std::int64_t points);
+
+// The loop every per-call side runs: call() once per iteration, its inputs and result
+// opaque to the optimiser.
+template <typename Inputs, typename Call> BenchmarkBody TimedCalls(const Inputs& inputs, Call call)
+{
+    return [inputs, call](benchmark::State& state) mutable
+    {
+        Inputs in = inputs;
+        for (auto _ : state)
+        {
+            benchmark::DoNotOptimize(in);
+            auto result = call(in);
+            benchmark::DoNotOptimize(result);
+        }
+        state.SetItemsProcessed(state.iterations());
+    };
+}
+
+} // namespace bench

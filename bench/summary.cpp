@@ -1,0 +1,151 @@
+#include "bench/summary.h"
+
+#include <algorithm>
+
+namespace bench
+{
+
+namespace
+{
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Fastest(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+// How far the repetitions of one side lie apart: (max - min) / median, in percent.
+double SpreadPercent(const std::vector<double>& values)
+{
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return (*high - *low) / Median(values) * 100;
+}
+
+// One side's repetitions, or nullptr when it did not run.
+const std::vector<double>* Find(const Timings& nanoseconds, const std::string& name)
+{
+    const auto found = nanoseconds.find(name);
+    return found == nanoseconds.end() || found->second.empty() ? nullptr : &found->second;
+}
+
+std::string Label(const Comparison& c)
+{
+    return c.variant.empty() ? c.kernel : c.kernel + "/" + c.variant;
+}
+
+const char* Verdict(const Target& target, double measured, double plain)
+{
+    return measured <= target.factor * plain + target.allowanceNs ? "met" : "NOT MET";
+}
+
+// One line: what was measured against what, the difference or ratio, and the target.
+struct Line
+{
+    std::string label;
+    std::int64_t points; // 0 per call
+    const std::vector<double>* measured;
+    const std::vector<double>* against;
+    const Target* target; // nullptr: shown for comparison only
+};
+
+void Print(std::FILE* out, const Line& line)
+{
+    const double count = line.points > 0 ? static_cast<double>(line.points) : 1.0;
+    const double m = Median(*line.measured) / count, a = Median(*line.against) / count;
+    const bool targeted =
+        line.target != nullptr && line.target->factor > 0 && line.points >= line.target->fromPoints;
+    const char* targetText = line.target == nullptr ? "(for comparison)"
+                             : targeted             ? line.target->text
+                                                    : "(no target)";
+    if (line.points == 0)
+        std::fprintf(out, "%-47s %9.2f %9.2f %+10.2f  ", line.label.c_str(), m, a, m - a);
+    else
+        std::fprintf(out, "%-40s %6lld %9.3f %9.3f %9.2fx  ", line.label.c_str(),
+                     static_cast<long long>(line.points), m, a, m / a);
+    std::fprintf(out, " %-24s %-8s", targetText, targeted ? Verdict(*line.target, m, a) : "");
+    // The fastest repetitions: interference from other work only ever adds time, so on a
+    // busy machine their difference or ratio is the steadier reading of the intrinsic cost.
+    const double fm = Fastest(*line.measured) / count, fa = Fastest(*line.against) / count;
+    if (line.points == 0)
+        std::fprintf(out, " %9.2f %9.2f %+10.2f", fm, fa, fm - fa);
+    else
+        std::fprintf(out, " %9.3f %9.3f %9.2fx", fm, fa, fm / fa);
+    std::fprintf(out, " %5.0f%% %4.0f%%\n", SpreadPercent(*line.measured), SpreadPercent(*line.against));
+}
+
+// The export against the plain reference, then the further sides of the comparison.
+void PrintComparison(std::FILE* out, const Comparison& c, std::int64_t points, const Timings& ns)
+{
+    const auto* exported = Find(ns, ReportedName(c, "export", points));
+    const auto* plain = Find(ns, ReportedName(c, "plain", points));
+    if (exported == nullptr || plain == nullptr) return;
+    Print(out, {Label(c), points, exported, plain, &c.target});
+    for (const Reference& reference : c.references)
+    {
+        const auto* side = Find(ns, ReportedName(c, reference.side, points));
+        if (side == nullptr) continue;
+        const std::string label = "  " + reference.description;
+        switch (reference.role)
+        {
+        case Reference::AnotherCaller:
+            Print(out, {label, points, side, plain, nullptr});
+            break;
+        case Reference::AnotherBaseline:
+            Print(out, {label, points, exported, side, nullptr});
+            break;
+        case Reference::AnotherModule:
+            Print(out, {label, points, side, plain, &c.target});
+            break;
+        }
+    }
+}
+
+} // namespace
+
+void RunCollector::ReportRuns(const std::vector<Run>& runs)
+{
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+        if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        {
+            cpu_[run.benchmark_name()].push_back(run.GetAdjustedCPUTime());
+            wall_[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
+        }
+}
+
+void PrintSummary(std::FILE* out, const std::vector<Comparison>& comparisons, const Timings& nanoseconds,
+                  const char* clock)
+{
+    std::size_t repetitions = 0;
+    for (const auto& [name, values] : nanoseconds)
+        repetitions = std::max(repetitions, values.size());
+    std::fprintf(out,
+                 "\nExports against their plain references, in %s time over %zu repetition(s).\n"
+                 "Each line: what was measured and against what, as medians, their difference (per\n"
+                 "call) or ratio (per point) and the target, judged on the medians; then the same\n"
+                 "from the fastest repetition of each; then the spread (max - min) / median of each.\n"
+                 "Indented lines: a C wrapper around the plain body, against plain; the export\n"
+                 "against the compiler-vectorised plain loop; the baseline module's export,\n"
+                 "against plain.\n",
+                 clock, repetitions);
+
+    std::fprintf(out, "\n%-47s %9s %9s %10s   %-24s %-8s %9s %9s %10s %12s\n", "per call (ns)", "measured",
+                 "plain", "difference", "target", "", "fastest", "plain", "difference", "spread");
+    for (const Comparison& c : comparisons)
+        if (c.measure == Measure::PerCall) PrintComparison(out, c, 0, nanoseconds);
+
+    std::fprintf(out, "\n%-40s %6s %9s %9s %10s   %-24s %-8s %9s %9s %10s %12s\n", "per point (ns)", "points",
+                 "measured", "against", "ratio", "target", "", "fastest", "against", "ratio", "spread");
+    for (const Comparison& c : comparisons)
+        if (c.measure == Measure::PerPoint)
+            for (const std::int64_t points : PointCounts)
+                PrintComparison(out, c, points, nanoseconds);
+}
+
+} // namespace bench
