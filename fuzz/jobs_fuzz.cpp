@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     FuzzInput input(data, size);
     // Several calls per input, each decoded from where the last one stopped.
-    for (int calls = 0; calls < 8 && input.Remaining() > 0; ++calls)
+    for (int calls = 0; calls < 32 && input.Remaining() > 0; ++calls)
     {
         switch (input.Byte() % 5)
         {

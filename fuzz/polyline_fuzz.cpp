@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzInput input(data, size);
-    for (int calls = 0; calls < 8 && input.Remaining() > 0; ++calls)
+    for (int calls = 0; calls < 32 && input.Remaining() > 0; ++calls)
         FuzzPolyline(input);
     return 0;
 }

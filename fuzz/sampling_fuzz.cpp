@@ -58,6 +58,12 @@ void FuzzSampling(FuzzInput& input)
     call.DecodeThrowingCheck(input);
     const std::uint64_t seed = input.Seed();
     if (KnownOpenFinding(kernel, call.Array(0).view)) return;
+    // With a positive trim the trimmed curves first sum count / 2 chords, whatever the view: a
+    // count near 2^31 costs seconds a call. Such counts are fuzzed without trims.
+    const bool positiveTrim = startTrim > 0.0f || endTrim > 0.0f;
+    if ((kernel == Kernel::DirectedCurveTrimmed || kernel == Kernel::QuadraticCurveTrimmed) && positiveTrim &&
+        count > (1 << 16))
+        return;
 
     const bool trimmed = kernel == Kernel::DirectedCurveTrimmed || kernel == Kernel::QuadraticCurveTrimmed ||
                          kernel == Kernel::TrimmedSegment;
@@ -135,7 +141,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzInput input(data, size);
-    for (int calls = 0; calls < 8 && input.Remaining() > 0; ++calls)
+    for (int calls = 0; calls < 32 && input.Remaining() > 0; ++calls)
         FuzzSampling(input);
     return 0;
 }

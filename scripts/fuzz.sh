@@ -24,7 +24,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$build/corpus/$target"
   log="$build/fuzz-$target.log"
   if ! "$build/bin/fuzz_$target" "$build/corpus/$target" "fuzz/corpus/$target" -max_total_time="$seconds" \
-       -max_len=1024 -timeout=20 -print_final_stats=1 -artifact_prefix="$build/findings/$target-" \
+       -max_len=2048 -len_control=0 -timeout=20 -print_final_stats=1 -artifact_prefix="$build/findings/$target-" \
        >"$log" 2>&1; then
     tail -n 80 "$log"
     echo "fuzz: $target found a fault; the input is in $build/findings/"
