@@ -98,7 +98,7 @@ LoadedModule* Load(const char* label, const char* fileName)
     module->file->Get<void* (*)(void** (*)())>("burst.setup_extra")(&ChainHead);
     std::size_t i = 0;
     const auto& list = burst::host::KernelList();
-#define FUZZ_FILL(kernelName, kernelHash) \
+#define FUZZ_FILL(kernelName, kernelHash)                                                                    \
     module->kernels.kernelName = module->file->Get<Burst##kernelName##Fn>(list[i++].hash);
     BURST_KERNEL_EXPORTS(FUZZ_FILL)
 #undef FUZZ_FILL
@@ -126,7 +126,8 @@ void PrintCallsChecked()
 
 [[noreturn]] void Finding(const std::string& what, const std::function<std::string()>& describe)
 {
-    std::fprintf(stderr, "\n==== fuzz finding ====\n%s\n---- call ----\n%s\n", what.c_str(), describe().c_str());
+    std::fprintf(stderr, "\n==== fuzz finding ====\n%s\n---- call ----\n%s\n", what.c_str(),
+                 describe().c_str());
     std::fflush(stderr);
     std::abort();
 }
@@ -269,8 +270,8 @@ std::vector<ViewFacts> CallCase::Facts() const
     return facts;
 }
 
-bool CallCase::Lay(const AccessList& longest, std::uint64_t seed, const std::vector<std::uint32_t>& inputWords,
-                   const std::vector<std::int64_t>& keepBelow)
+bool CallCase::Lay(const AccessList& longest, std::uint64_t seed,
+                   const std::vector<std::uint32_t>& inputWords, const std::vector<std::int64_t>& keepBelow)
 {
     // The in-range indices the longest sequence touches before its first bounds fault.
     std::vector<std::int64_t> lo(arrays_.size(), 0), hi(arrays_.size(), -1);
@@ -361,7 +362,8 @@ Observed CallCase::Run(const LoadedModule& module, const Invoke& invoke)
         observed.outcome = Outcome::Refused;
     }
     observing = nullptr;
-    observed.chainRestored = chainHead == &olderRecord && olderRecord.previous == reinterpret_cast<void*>(0xBAD0BAD0);
+    observed.chainRestored =
+        chainHead == &olderRecord && olderRecord.previous == reinterpret_cast<void*>(0xBAD0BAD0);
     // A kernel never changes a view record.
     if (std::memcmp(views.data(), viewsBefore.data(), views.size() * sizeof(BurstArrayView)) != 0)
         observed.viewsUnchanged = false;
@@ -383,12 +385,12 @@ void CheckAgainstOracle(const CallCase& call, const Expected& expected, const Ob
     if (observed.outcome != expected.outcome)
     {
         what << "the call " << OutcomeName(observed.outcome) << " (" << observed.abortType << " "
-             << observed.abortMessage << "); expected it "
-             << OutcomeName(expected.outcome) << " (" << expected.abortMessage << ")";
+             << observed.abortMessage << "); expected it " << OutcomeName(expected.outcome) << " ("
+             << expected.abortMessage << ")";
         Finding(what.str(), describe);
     }
-    if (expected.outcome == Outcome::Aborted &&
-        (observed.abortType != "System.IndexOutOfRangeException" || observed.abortMessage != expected.abortMessage))
+    if (expected.outcome == Outcome::Aborted && (observed.abortType != "System.IndexOutOfRangeException" ||
+                                                 observed.abortMessage != expected.abortMessage))
     {
         what << "the report is " << observed.abortType << " \"" << observed.abortMessage << "\"; expected \""
              << expected.abortMessage << "\"";
@@ -412,7 +414,8 @@ void CheckAgainstOracle(const CallCase& call, const Expected& expected, const Ob
             what << " " << (seen.write ? "write" : "read") << "@" << Hex(seen.handle.staticSafetyId);
         what << "; expected:";
         for (const CheckCall& want : expected.checks)
-            what << " " << (want.write ? "write" : "read") << "@" << arrays[static_cast<std::size_t>(want.array)].name;
+            what << " " << (want.write ? "write" : "read") << "@"
+                 << arrays[static_cast<std::size_t>(want.array)].name;
         Finding(what.str(), describe);
     }
     for (std::size_t a = 0; a < arrays.size(); ++a)
@@ -431,13 +434,16 @@ void CheckAgainstOracle(const CallCase& call, const Expected& expected, const Ob
             const bool shouldBeWritten = array.writable && shouldBeWrittenAt[k];
             for (int f = 0; f < array.elementFloats; ++f)
             {
-                const std::size_t word = k * static_cast<std::size_t>(array.elementFloats) + static_cast<std::size_t>(f);
-                const bool bad = shouldBeWritten ? final[word] == call.Fill() : final[word] != array.initial[word];
+                const std::size_t word =
+                    k * static_cast<std::size_t>(array.elementFloats) + static_cast<std::size_t>(f);
+                const bool bad =
+                    shouldBeWritten ? final[word] == call.Fill() : final[word] != array.initial[word];
                 if (bad)
                 {
                     what << array.name << " element " << index << " (word " << f << ") "
-                         << (shouldBeWritten ? "was not written" : "changed") << ": " << Hex(array.initial[word])
-                         << " -> " << Hex(final[word]) << "; elements expected written:";
+                         << (shouldBeWritten ? "was not written" : "changed") << ": "
+                         << Hex(array.initial[word]) << " -> " << Hex(final[word])
+                         << "; elements expected written:";
                     for (std::int32_t i : written)
                         what << " " << i;
                     Finding(what.str(), describe);
@@ -453,8 +459,9 @@ void CheckSameAsReference(const Observed& real, const Observed& reference,
     std::ostringstream what;
     if (real.outcome != reference.outcome || real.abortType != reference.abortType ||
         real.abortMessage != reference.abortMessage)
-        what << "the module " << OutcomeName(real.outcome) << " (" << real.abortMessage << "), the reference build "
-             << OutcomeName(reference.outcome) << " (" << reference.abortMessage << ")";
+        what << "the module " << OutcomeName(real.outcome) << " (" << real.abortMessage
+             << "), the reference build " << OutcomeName(reference.outcome) << " (" << reference.abortMessage
+             << ")";
     else if (real.outcome == Outcome::Returned && real.result != reference.result)
         what << "the module returned " << real.result << ", the reference build " << reference.result;
     else if (real.checks.size() != reference.checks.size())
@@ -464,7 +471,8 @@ void CheckSameAsReference(const Observed& real, const Observed& reference,
     {
         for (std::size_t k = 0; k < real.checks.size(); ++k)
             if (real.checks[k].write != reference.checks[k].write ||
-                std::memcmp(&real.checks[k].handle, &reference.checks[k].handle, sizeof(BurstSafetyHandle)) != 0)
+                std::memcmp(&real.checks[k].handle, &reference.checks[k].handle, sizeof(BurstSafetyHandle)) !=
+                    0)
             {
                 what << "check " << k << " differs";
                 break;

@@ -15,10 +15,10 @@
 #include "fuzz/fuzz_input.h"
 
 #include <array>
-#include <cstring>
-#include <memory>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,8 +47,8 @@ struct ArrayState
     int elementFloats = 3;
     bool writable = false;
     std::uint32_t versionWord = 0;
-    BurstArrayView view{}; // buffer and versionNode are set per run
-    ViewFacts facts;       // what its tests see (the whole range, for a whole-array kernel)
+    BurstArrayView view{};       // buffer and versionNode are set per run
+    ViewFacts facts;             // what its tests see (the whole range, for a whole-array kernel)
     std::int64_t firstIndex = 0; // the index of the allocation's first element
     std::vector<std::uint32_t> initial;
 };
@@ -66,7 +66,7 @@ struct Observed
     std::int64_t result = 0;
     std::vector<ObservedCheck> checks;
     bool chainRestored = true;
-    bool viewsUnchanged = true; // the view records handed over are as they were
+    bool viewsUnchanged = true;                     // the view records handed over are as they were
     std::vector<std::vector<std::uint32_t>> finals; // every array's allocation after the call
 };
 
@@ -77,10 +77,14 @@ class CallCase
     // Decodes a view: length, range (whole, inside, straddling, outside, any bits) and a version
     // word that matches the handle or differs on any bit. wholeRange: the kernel's tests use
     // [0, length - 1] whatever the view says.
-    int AddArray(FuzzInput& input, const char* name, int elementFloats, bool writable, bool wholeRange = false);
+    int AddArray(FuzzInput& input, const char* name, int elementFloats, bool writable,
+                 bool wholeRange = false);
 
     // Decodes which engine check throws, if any.
-    void DecodeThrowingCheck(FuzzInput& input) { throwAtCheck_ = input.Byte() >= 232 ? input.Byte() % 8 : -1; }
+    void DecodeThrowingCheck(FuzzInput& input)
+    {
+        throwAtCheck_ = input.Byte() >= 232 ? input.Byte() % 8 : -1;
+    }
     int ThrowAtCheck() const { return throwAtCheck_; }
 
     std::vector<ViewFacts> Facts() const;

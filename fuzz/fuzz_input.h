@@ -38,9 +38,9 @@ class FuzzInput
     {
         constexpr std::int32_t Min = std::numeric_limits<std::int32_t>::min();
         constexpr std::int32_t Max = std::numeric_limits<std::int32_t>::max();
-        constexpr std::int32_t Boundaries[] = {Min, Min + 1, -2, -1, 0,  1,   2,    3,       4,   5,
-                                               9,   10,      11, 12, 13, 42,  43,   100,     101, 4095,
-                                               4096, Max - 1, Max};
+        constexpr std::int32_t Boundaries[] = {Min, Min + 1, -2,  -1,   0,    1,       2,  3,
+                                               4,   5,       9,   10,   11,   12,      13, 42,
+                                               43,  100,     101, 4095, 4096, Max - 1, Max};
         const std::uint8_t kind = Byte();
         switch (kind % 8)
         {

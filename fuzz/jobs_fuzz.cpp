@@ -66,18 +66,22 @@ void FuzzJob(FuzzInput& input, const char* name, Kernel burst::host::KernelTable
     if (!call.Lay(accesses, seed, inputWords)) return;
     const Expected expected = Walk(accesses, call.Facts(), call.ThrowAtCheck());
 
-    const auto describe = [&] {
+    const auto describe = [&]
+    {
         std::ostringstream text;
-        text << name << ": progress " << int{job.progress} << ", samples " << ViewText(call.Array(samples).view, call.Array(samples).versionWord)
-             << ", output " << ViewText(call.Array(output).view, call.Array(output).versionWord)
-             << ", throwing check " << call.ThrowAtCheck() << "\nrecord words:";
+        text << name << ": progress " << int{job.progress} << ", samples "
+             << ViewText(call.Array(samples).view, call.Array(samples).versionWord) << ", output "
+             << ViewText(call.Array(output).view, call.Array(output).versionWord) << ", throwing check "
+             << call.ThrowAtCheck() << "\nrecord words:";
         for (std::uint32_t word : inputWords)
             text << " " << Hex(word);
         return text.str();
     };
 
     Record live{}, before{};
-    const auto invoke = [&](const burst::host::KernelTable& kernels, const BurstArrayView* views) -> std::int64_t {
+    const auto invoke = [&](const burst::host::KernelTable& kernels,
+                            const BurstArrayView* views) -> std::int64_t
+    {
         // Copied bytewise, fillers included, so that the comparison afterwards sees every byte.
         std::memcpy(&live, &record, sizeof live);
         JobPart(live).curve.samples = views[samples];
@@ -93,7 +97,8 @@ void FuzzJob(FuzzInput& input, const char* name, Kernel burst::host::KernelTable
         results[m] = call.Run(*modules[m], invoke);
         if (std::memcmp(&live, &before, sizeof live) != 0)
         {
-            std::fprintf(stderr, "%s: %s wrote its job record\n%s\n", modules[m]->label, name, describe().c_str());
+            std::fprintf(stderr, "%s: %s wrote its job record\n%s\n", modules[m]->label, name,
+                         describe().c_str());
             std::abort();
         }
         CheckAgainstOracle(call, expected, results[m], *modules[m], describe);
@@ -120,16 +125,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         switch (input.Byte() % 5)
         {
         case 0:
-            FuzzJob<BurstAnimateFloatJobRecord>(input, "AnimateFloatJob", &burst::host::KernelTable::AnimateFloatJob);
+            FuzzJob<BurstAnimateFloatJobRecord>(input, "AnimateFloatJob",
+                                                &burst::host::KernelTable::AnimateFloatJob);
             break;
         case 1:
-            FuzzJob<BurstAnimateFloat2JobRecord>(input, "AnimateFloat2Job", &burst::host::KernelTable::AnimateFloat2Job);
+            FuzzJob<BurstAnimateFloat2JobRecord>(input, "AnimateFloat2Job",
+                                                 &burst::host::KernelTable::AnimateFloat2Job);
             break;
         case 2:
-            FuzzJob<BurstAnimateFloat3JobRecord>(input, "AnimateFloat3Job", &burst::host::KernelTable::AnimateFloat3Job);
+            FuzzJob<BurstAnimateFloat3JobRecord>(input, "AnimateFloat3Job",
+                                                 &burst::host::KernelTable::AnimateFloat3Job);
             break;
         case 3:
-            FuzzJob<BurstAnimateFloat4JobRecord>(input, "AnimateFloat4Job", &burst::host::KernelTable::AnimateFloat4Job);
+            FuzzJob<BurstAnimateFloat4JobRecord>(input, "AnimateFloat4Job",
+                                                 &burst::host::KernelTable::AnimateFloat4Job);
             break;
         default:
             FuzzJob<BurstAnimateFloat4WeightedJobRecord>(input, "AnimateFloat4WeightedJob",

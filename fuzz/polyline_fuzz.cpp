@@ -40,18 +40,21 @@ void FuzzPolyline(FuzzInput& input)
     // Points below first were written before this call: any bits, read as the previous point.
     if (!call.Lay(longest, seed, inputWords, {0, 0, first})) return;
 
-    const auto describe = [&] {
+    const auto describe = [&]
+    {
         std::ostringstream text;
-        text << "AppendPolyline: first " << first << ", count " << count << ", maxLength " << FloatBits(maxLength)
-             << ", blend byte " << int{blendByte} << ", limitLength byte " << int{limitByte} << ", weight "
-             << FloatBits(weight) << "\n source " << ViewText(call.Array(0).view, call.Array(0).versionWord)
-             << "\n blendSource " << ViewText(call.Array(1).view, call.Array(1).versionWord) << "\n points "
+        text << "AppendPolyline: first " << first << ", count " << count << ", maxLength "
+             << FloatBits(maxLength) << ", blend byte " << int{blendByte} << ", limitLength byte "
+             << int{limitByte} << ", weight " << FloatBits(weight) << "\n source "
+             << ViewText(call.Array(0).view, call.Array(0).versionWord) << "\n blendSource "
+             << ViewText(call.Array(1).view, call.Array(1).versionWord) << "\n points "
              << ViewText(call.Array(2).view, call.Array(2).versionWord) << "\n throwing check "
              << call.ThrowAtCheck();
         return text.str();
     };
 
-    const auto invoke = [&](const burst::host::KernelTable& k, const BurstArrayView* views) -> std::int64_t {
+    const auto invoke = [&](const burst::host::KernelTable& k, const BurstArrayView* views) -> std::int64_t
+    {
         return k.AppendPolyline(first, count, maxLength, blendByte, limitByte, weight, &views[0], &views[1],
                                 &views[2]);
     };
@@ -68,10 +71,10 @@ void FuzzPolyline(FuzzInput& input)
             points = observed.result - first;
             // Not started: first comes back. Started: at least one point; fewer than the natural
             // number only where the cap cut a length-limited point (j > 0) and ended the call.
-            const bool startedRight = PolylineStarts(polyline) ? points >= 1 && points <= naturalPoints
-                                                               : points == 0;
-            const bool stopRight = points == naturalPoints ||
-                                   (polyline.limitLength && std::int64_t{first} + points - 1 > 0);
+            const bool startedRight =
+                PolylineStarts(polyline) ? points >= 1 && points <= naturalPoints : points == 0;
+            const bool stopRight =
+                points == naturalPoints || (polyline.limitLength && std::int64_t{first} + points - 1 > 0);
             if (!startedRight || !stopRight)
             {
                 std::fprintf(stderr, "%s: AppendPolyline returned %lld after %lld of %lld points\n%s\n",

@@ -23,8 +23,9 @@ enum class Kernel
     TrimmedSegment
 };
 
-const char* const Names[] = {"SampleDirectedCurve", "SampleDirectedCurveWholeArray", "SampleDirectedCurveTrimmed",
-                             "SampleQuadraticCurveTrimmed", "SampleTrimmedSegment"};
+const char* const Names[] = {"SampleDirectedCurve", "SampleDirectedCurveWholeArray",
+                             "SampleDirectedCurveTrimmed", "SampleQuadraticCurveTrimmed",
+                             "SampleTrimmedSegment"};
 
 BurstFloat3 DecodeFloat3(FuzzInput& input)
 {
@@ -70,25 +71,28 @@ void FuzzSampling(FuzzInput& input)
     const AccessList accepted = kernel == Kernel::TrimmedSegment ? TrimmedSegmentAccesses()
                                 : trimmed                        ? TrimmedCurveAccesses(count)
                                                                  : DirectedCurveAccesses(count);
-    const float floats[] = {bend, start.x, start.y, start.z, middle.x, middle.y, middle.z,
-                            end.x, end.y, end.z, minLength, startTrim, endTrim};
+    const float floats[] = {bend,  start.x, start.y, start.z,   middle.x,  middle.y, middle.z,
+                            end.x, end.y,   end.z,   minLength, startTrim, endTrim};
     std::vector<std::uint32_t> inputWords(std::size(floats));
     std::memcpy(inputWords.data(), floats, sizeof floats);
     if (!call.Lay(accepted, seed, inputWords)) return;
 
-    const auto describe = [&] {
+    const auto describe = [&]
+    {
         std::ostringstream text;
-        text << Names[static_cast<int>(kernel)] << ": count " << count << ", bend " << FloatBits(bend) << "\n start "
-             << FloatBits(start.x) << " " << FloatBits(start.y) << " " << FloatBits(start.z) << "\n middle "
-             << FloatBits(middle.x) << " " << FloatBits(middle.y) << " " << FloatBits(middle.z) << "\n end "
-             << FloatBits(end.x) << " " << FloatBits(end.y) << " " << FloatBits(end.z) << "\n minLength "
-             << FloatBits(minLength) << ", startTrim " << FloatBits(startTrim) << ", endTrim " << FloatBits(endTrim)
-             << "\n points " << ViewText(call.Array(0).view, call.Array(0).versionWord) << ", throwing check "
+        text << Names[static_cast<int>(kernel)] << ": count " << count << ", bend " << FloatBits(bend)
+             << "\n start " << FloatBits(start.x) << " " << FloatBits(start.y) << " " << FloatBits(start.z)
+             << "\n middle " << FloatBits(middle.x) << " " << FloatBits(middle.y) << " "
+             << FloatBits(middle.z) << "\n end " << FloatBits(end.x) << " " << FloatBits(end.y) << " "
+             << FloatBits(end.z) << "\n minLength " << FloatBits(minLength) << ", startTrim "
+             << FloatBits(startTrim) << ", endTrim " << FloatBits(endTrim) << "\n points "
+             << ViewText(call.Array(0).view, call.Array(0).versionWord) << ", throwing check "
              << call.ThrowAtCheck();
         return text.str();
     };
 
-    const auto invoke = [&](const burst::host::KernelTable& k, const BurstArrayView* views) -> std::int64_t {
+    const auto invoke = [&](const burst::host::KernelTable& k, const BurstArrayView* views) -> std::int64_t
+    {
         const BurstFloat3 s = start, m = middle, e = end;
         switch (kernel)
         {
@@ -99,7 +103,8 @@ void FuzzSampling(FuzzInput& input)
             k.SampleDirectedCurveWholeArray(count, bend, &s, &m, &e, &views[0]);
             return 0;
         case Kernel::DirectedCurveTrimmed:
-            return k.SampleDirectedCurveTrimmed(count, bend, &s, &m, &e, &views[0], minLength, startTrim, endTrim);
+            return k.SampleDirectedCurveTrimmed(count, bend, &s, &m, &e, &views[0], minLength, startTrim,
+                                                endTrim);
         case Kernel::QuadraticCurveTrimmed:
             return k.SampleQuadraticCurveTrimmed(count, &s, &m, &e, &views[0], minLength, startTrim, endTrim);
         case Kernel::TrimmedSegment:
@@ -122,7 +127,8 @@ void FuzzSampling(FuzzInput& input)
         }
         // A refusal comes before any access; an abort or a refusing check can only follow acceptance.
         const bool refusedPath = trimmed && observed.outcome == Outcome::Returned && observed.result == 0;
-        const Expected expected = Walk(refusedPath ? AccessList{} : accepted, call.Facts(), call.ThrowAtCheck());
+        const Expected expected =
+            Walk(refusedPath ? AccessList{} : accepted, call.Facts(), call.ThrowAtCheck());
         CheckAgainstOracle(call, expected, observed, *modules[m], describe);
     }
     CheckSameAsReference(results[0], results[1], describe);

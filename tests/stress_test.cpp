@@ -100,7 +100,8 @@ struct CallRecord
 
     bool SameAs(const CallRecord& other) const
     {
-        return outcome == other.outcome && result == other.result && memory == other.memory && checks == other.checks;
+        return outcome == other.outcome && result == other.result && memory == other.memory &&
+               checks == other.checks;
     }
 };
 
@@ -140,7 +141,8 @@ CallRecord RunCall(std::uint64_t seed, int index)
     void** const head = standin::ChainHead();
     *head = &older;
     checksOnThisThread = 0;
-    const auto probe = [&](const char* hash, std::initializer_list<standin::KernelArgument> arguments) {
+    const auto probe = [&](const char* hash, std::initializer_list<standin::KernelArgument> arguments)
+    {
         const standin::ProbedCall call = standin::CallPreservingRegisters(Export(hash), arguments, state);
         record.registerFault = call.registerFault;
         return call;
@@ -149,20 +151,24 @@ CallRecord RunCall(std::uint64_t seed, int index)
     {
         switch (random.Below(7))
         {
-        case 0: {
+        case 0:
+        {
             const BurstFloat3 a = random.Point(), b = random.Point();
-            record.result = probe(BURST_HASH_DistanceSquared3, {PointerArgument(&a), PointerArgument(&b)}).floatResult;
+            record.result =
+                probe(BURST_HASH_DistanceSquared3, {PointerArgument(&a), PointerArgument(&b)}).floatResult;
             break;
         }
-        case 1: {
+        case 1:
+        {
             const float from = random.Coordinate(), to = random.Coordinate(), t = random.Coordinate(),
                         bias = random.Coordinate();
-            record.result = probe(BURST_HASH_QuadraticBiasLerp,
-                                  {FloatArgument(from), FloatArgument(to), FloatArgument(t), FloatArgument(bias)})
+            record.result = probe(BURST_HASH_QuadraticBiasLerp, {FloatArgument(from), FloatArgument(to),
+                                                                 FloatArgument(t), FloatArgument(bias)})
                                 .floatResult;
             break;
         }
-        case 2: {
+        case 2:
+        {
             const BurstFloat3 p[4] = {random.Point(), random.Point(), random.Point(), random.Point()};
             record.result = probe(BURST_HASH_CubicBezierLength,
                                   {PointerArgument(&p[0]), PointerArgument(&p[1]), PointerArgument(&p[2]),
@@ -170,16 +176,19 @@ CallRecord RunCall(std::uint64_t seed, int index)
                                 .floatResult;
             break;
         }
-        case 3: {
+        case 3:
+        {
             StressArray points(random, random.Below(12), false);
             const BurstFloat3 start = random.Point(), direction = random.Point(), end = random.Point();
             const int count = random.Below(14) - 1;
             const float bend = random.Coordinate();
-            const char* hash = random.Below(2) == 0 ? BURST_HASH_SampleDirectedCurve : BURST_HASH_SampleDirectedCurveWholeArray;
+            const char* hash = random.Below(2) == 0 ? BURST_HASH_SampleDirectedCurve
+                                                    : BURST_HASH_SampleDirectedCurveWholeArray;
             try
             {
-                probe(hash, {IntArgument(count), FloatArgument(bend), PointerArgument(&start),
-                             PointerArgument(&direction), PointerArgument(&end), PointerArgument(&points.view)});
+                probe(hash,
+                      {IntArgument(count), FloatArgument(bend), PointerArgument(&start),
+                       PointerArgument(&direction), PointerArgument(&end), PointerArgument(&points.view)});
             }
             catch (...)
             {
@@ -189,17 +198,19 @@ CallRecord RunCall(std::uint64_t seed, int index)
             Append(memory, points.elements);
             break;
         }
-        case 4: {
+        case 4:
+        {
             StressArray points(random, random.Below(5), false);
             const BurstFloat3 start = random.Point(), end = random.Point();
             const float startTrim = random.Coordinate() * 0.25f, endTrim = random.Coordinate() * 0.25f;
             try
             {
-                record.result = probe(BURST_HASH_SampleTrimmedSegment,
-                                      {PointerArgument(&start), PointerArgument(&end), FloatArgument(startTrim),
-                                       FloatArgument(endTrim), PointerArgument(&points.view)})
-                                    .integerResult &
-                                0xFFFFFFFFu;
+                record.result =
+                    probe(BURST_HASH_SampleTrimmedSegment,
+                          {PointerArgument(&start), PointerArgument(&end), FloatArgument(startTrim),
+                           FloatArgument(endTrim), PointerArgument(&points.view)})
+                        .integerResult &
+                    0xFFFFFFFFu;
             }
             catch (...)
             {
@@ -209,12 +220,14 @@ CallRecord RunCall(std::uint64_t seed, int index)
             Append(memory, points.elements);
             break;
         }
-        case 5: {
+        case 5:
+        {
             std::vector<float> samples(static_cast<std::size_t>(random.Below(4)));
             for (float& sample : samples)
                 sample = random.Coordinate();
             std::vector<BurstFloat3> output(2, BurstFloat3{-7.5f, 99.0f, -0.25f});
-            std::uint32_t samplesWord = random.Below(3) == 0 ? 1u : 0u, outputWord = random.Below(3) == 0 ? 2u : 0u;
+            std::uint32_t samplesWord = random.Below(3) == 0 ? 1u : 0u,
+                          outputWord = random.Below(3) == 0 ? 2u : 0u;
             BurstAnimateFloat3JobRecord job{};
             job.from = random.Point();
             job.to = random.Point();
@@ -226,8 +239,8 @@ CallRecord RunCall(std::uint64_t seed, int index)
             if (random.Below(4) == 0) job.output.safety.staticSafetyId = RefusedSafetyId;
             try
             {
-                probe(BURST_HASH_AnimateFloat3Job,
-                      {PointerArgument(&job), IntArgument(0), IntArgument(0), IntArgument(0), IntArgument(0)});
+                probe(BURST_HASH_AnimateFloat3Job, {PointerArgument(&job), IntArgument(0), IntArgument(0),
+                                                    IntArgument(0), IntArgument(0)});
             }
             catch (...)
             {
@@ -237,7 +250,8 @@ CallRecord RunCall(std::uint64_t seed, int index)
             Append(memory, output);
             break;
         }
-        default: {
+        default:
+        {
             StressArray source(random, random.Below(8), true);
             StressArray blendSource(random, random.Below(8), true);
             StressArray points(random, random.Below(10), true);
@@ -291,7 +305,8 @@ void RunScript(std::uint64_t seed, const std::vector<CallRecord>& expected, Thre
         const CallRecord record = RunCall(seed, index);
         const std::string where = "script " + std::to_string(seed) + " call " + std::to_string(index) + ": ";
         if (!record.chainRestored) tally.faults.push_back(where + "the chain head was not restored");
-        if (!record.registerFault.empty()) tally.faults.push_back(where + "registers not preserved:" + record.registerFault);
+        if (!record.registerFault.empty())
+            tally.faults.push_back(where + "registers not preserved:" + record.registerFault);
         if (!record.SameAs(expected[static_cast<std::size_t>(index)]))
             tally.faults.push_back(where + "differs from the lone run (" + record.outcome + " / " +
                                    expected[static_cast<std::size_t>(index)].outcome + ")");
@@ -310,8 +325,8 @@ TEST(Stress, ProbeSeesRegistersACalleeDidNotPreserve)
     standin::CalleeSavedState state{};
     for (int r = 0; r < 8; ++r)
         state.generalRegisters[r] = 0x0123456789ABCDEFull + static_cast<std::uint64_t>(r);
-    const standin::ProbedCall call =
-        standin::CallPreservingRegisters(reinterpret_cast<const void*>(&standin::StandInClobberCalleeSaved), {}, state);
+    const standin::ProbedCall call = standin::CallPreservingRegisters(
+        reinterpret_cast<const void*>(&standin::StandInClobberCalleeSaved), {}, state);
 #if defined(_WIN32)
     EXPECT_EQ(call.registerFault, " rbx xmm6");
 #else
@@ -323,10 +338,12 @@ TEST(Stress, ThreadsCallingAtOnceGetTheirLoneResultsAndChains)
 {
     standin::SharedModule();
     standin::ResetLog();
-    burst::host::SetSafetyCheckHandler([](burst::host::Access, const BurstSafetyHandle& handle) {
-        ++checksOnThisThread;
-        return handle.staticSafetyId != RefusedSafetyId;
-    });
+    burst::host::SetSafetyCheckHandler(
+        [](burst::host::Access, const BurstSafetyHandle& handle)
+        {
+            ++checksOnThisThread;
+            return handle.staticSafetyId != RefusedSafetyId;
+        });
     const int threads = FromEnvironment("BURST_STRESS_THREADS", 4);
     const int calls = FromEnvironment("BURST_STRESS_CALLS", 250);
 
@@ -343,7 +360,8 @@ TEST(Stress, ThreadsCallingAtOnceGetTheirLoneResultsAndChains)
     std::vector<ThreadTally> tallies(static_cast<std::size_t>(threads));
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back(RunScript, static_cast<std::uint64_t>(t) + 1, std::cref(lone[static_cast<std::size_t>(t)]),
+        workers.emplace_back(RunScript, static_cast<std::uint64_t>(t) + 1,
+                             std::cref(lone[static_cast<std::size_t>(t)]),
                              std::ref(tallies[static_cast<std::size_t>(t)]));
     for (std::thread& worker : workers)
         worker.join();

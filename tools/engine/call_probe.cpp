@@ -87,7 +87,8 @@ ProbedCall CallPreservingRegisters(const void* function, std::initializer_list<K
     static const char* const names[] = {"rbx", "rbp", "rdi", "rsi", "r12", "r13", "r14", "r15"};
     ProbedCall call{result.integerResult, static_cast<std::uint32_t>(result.floatResult), {}};
     for (int r : preserved)
-        if (result.generalRegisters[r] != state.generalRegisters[r]) call.registerFault += std::string(" ") + names[r];
+        if (result.generalRegisters[r] != state.generalRegisters[r])
+            call.registerFault += std::string(" ") + names[r];
     for (int v = 0; v < vectorsPreserved; ++v)
         if (std::memcmp(result.vectorRegisters[v], state.vectorRegisters[v], 16) != 0)
             call.registerFault += " xmm" + std::to_string(6 + v);

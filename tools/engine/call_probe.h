@@ -32,7 +32,7 @@ KernelArgument FloatArgument(float value);
 // The callee-saved state, as loaded before the call and as found after it.
 struct CalleeSavedState
 {
-    std::uint64_t generalRegisters[8]; // rbx, rbp, rdi, rsi, r12, r13, r14, r15
+    std::uint64_t generalRegisters[8];     // rbx, rbp, rdi, rsi, r12, r13, r14, r15
     unsigned char vectorRegisters[10][16]; // XMM6-XMM15 (Windows x64 only)
 };
 
