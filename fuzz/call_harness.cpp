@@ -379,6 +379,7 @@ void CheckAgainstOracle(const CallCase& call, const Expected& expected, const Ob
 {
     std::ostringstream what;
     what << module.label << ": ";
+    if (!expected.complete) Finding("the oracle's access list ended before the call did", describe);
     if (!observed.chainRestored)
         Finding(what.str() + "the chain head is not what it was before the call", describe);
     if (!observed.viewsUnchanged) Finding(what.str() + "a view record was changed", describe);
