@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake make gcc g++ binutils python3      # native build and the SLEEF embedding step
   clang-14                                 # the second Linux compiler, held to the same bits
+  libclang-rt-14-dev                       # clang 14's libFuzzer and sanitizer runtimes (linux-fuzz)
   libsleef-dev libsleef3                   # SLEEF: linked on Linux, embedded in the DLL
   g++-mingw-w64-x86-64-posix lld           # Windows cross build; lld-link links the DLL
   wine wine64                              # runs the Windows tests and tools

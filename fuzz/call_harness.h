@@ -1,0 +1,142 @@
+// Runs one decoded kernel call on the module and on its reference build (every fast path compiled
+// out), each over fresh copies of the same engine arrays, and checks both against the access
+// oracle and against each other. Any difference stops the fuzzer with a description.
+//
+// Every array lies in one allocation that covers the indices the call may touch in range and
+// GuardElements more on each side; AddressSanitizer watches beyond it. A written array starts
+// filled with a signalling NaN that appears nowhere in the call's inputs: the kernels' arithmetic
+// only makes quiet NaNs and their copies only copy inputs, so an element still holding it was not
+// written, and one that holds anything else was. A read-only array starts with any bits and must
+// end with the same ones.
+#pragma once
+
+#include "burst/host.hpp"
+#include "fuzz/access_oracle.h"
+#include "fuzz/fuzz_input.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fuzz
+{
+
+constexpr std::int32_t GuardElements = 8;
+constexpr std::int64_t MaxWindowElements = 4096;
+
+// A started module and its kernels.
+struct LoadedModule
+{
+    const char* label;
+    std::unique_ptr<burst::host::ModuleFile> file;
+    burst::host::KernelTable kernels{};
+};
+
+// The module beside the fuzzer and its reference build, started once with the fuzzer's engine
+// functions (a recording check that can throw, an abort that throws, a chain head per thread).
+const LoadedModule& RealModule();
+const LoadedModule& ReferenceModule();
+
+struct ArrayState
+{
+    const char* name = "";
+    int elementFloats = 3;
+    bool writable = false;
+    std::uint32_t versionWord = 0;
+    BurstArrayView view{};       // buffer and versionNode are set per run
+    ViewFacts facts;             // what its tests see (the whole range, for a whole-array kernel)
+    std::int64_t firstIndex = 0; // the index of the allocation's first element
+    std::vector<std::uint32_t> initial;
+};
+
+struct ObservedCheck
+{
+    bool write;
+    BurstSafetyHandle handle;
+};
+
+struct Observed
+{
+    Outcome outcome = Outcome::Returned;
+    std::string abortType, abortMessage;
+    std::int64_t result = 0;
+    std::vector<ObservedCheck> checks;
+    bool chainRestored = true;
+    bool viewsUnchanged = true;                     // the view records handed over are as they were
+    std::vector<std::vector<std::uint32_t>> finals; // every array's allocation after the call
+};
+
+// One call's arrays and engine behaviour, decoded from the input.
+class CallCase
+{
+  public:
+    // Decodes a view: length, range (whole, inside, straddling, outside, any bits) and a version
+    // word that matches the handle or differs on any bit. wholeRange: the kernel's tests use
+    // [0, length - 1] whatever the view says.
+    int AddArray(FuzzInput& input, const char* name, int elementFloats, bool writable,
+                 bool wholeRange = false);
+
+    // Decodes which engine check throws, if any.
+    void DecodeThrowingCheck(FuzzInput& input)
+    {
+        throwAtCheck_ = input.Byte() >= 232 ? input.Byte() % 8 : -1;
+    }
+    int ThrowAtCheck() const { return throwAtCheck_; }
+
+    std::vector<ViewFacts> Facts() const;
+    ArrayState& Array(int index) { return arrays_[static_cast<std::size_t>(index)]; }
+    const std::vector<ArrayState>& Arrays() const { return arrays_; }
+
+    // Lays out every array around the in-range indices that expected (the longest sequence the
+    // call may make) touches, with guards. Read-only arrays, and the elements of a written array
+    // below keepBelow[array], get any bits; the rest of a written array the fill. inputWords are
+    // the call's other inputs, which the fill must differ from. False when a window would be too
+    // large to check.
+    bool Lay(const AccessList& longest, std::uint64_t seed, const std::vector<std::uint32_t>& inputWords,
+             const std::vector<std::int64_t>& keepBelow = {});
+
+    std::uint32_t Fill() const { return fill_; }
+
+    // Runs invoke(kernels, views) on module over fresh copies of the arrays. invoke returns the
+    // kernel's result (0 for none).
+    using Invoke = std::function<std::int64_t(const burst::host::KernelTable&, const BurstArrayView*)>;
+    Observed Run(const LoadedModule& module, const Invoke& invoke);
+
+  private:
+    std::vector<ArrayState> arrays_;
+    int throwAtCheck_ = -1;
+    std::uint32_t fill_ = 0;
+};
+
+// Checks one module's call against the oracle: outcome and report, the checks called (which
+// array, read or write, the handle copy), the elements written and every other byte, and the
+// chain head. describe() prints the call for the finding.
+void CheckAgainstOracle(const CallCase& call, const Expected& expected, const Observed& observed,
+                        const LoadedModule& module, const std::function<std::string()>& describe);
+
+// Checks the module against its reference build: the same outcome, report, result, checks and
+// bytes of every array.
+void CheckSameAsReference(const Observed& real, const Observed& reference,
+                          const std::function<std::string()>& describe);
+
+// Calls checked so far (each on both modules); printed when the fuzzer exits.
+void CountCall();
+
+// Words of a record, for the fill to avoid.
+template <typename Record> void AppendWords(std::vector<std::uint32_t>& words, const Record& record)
+{
+    static_assert(sizeof(Record) % 4 == 0);
+    std::uint32_t buffer[sizeof(Record) / 4];
+    std::memcpy(buffer, &record, sizeof record);
+    words.insert(words.end(), std::begin(buffer), std::end(buffer));
+}
+
+std::string Hex(std::uint32_t word);
+std::string FloatBits(float value);
+std::string ViewText(const BurstArrayView& view, std::uint32_t word);
+
+} // namespace fuzz

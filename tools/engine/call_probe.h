@@ -1,0 +1,55 @@
+// Calls a kernel export with arguments given as 64-bit slots and with the registers the calling
+// convention says a callee preserves loaded with chosen values, and reports what those registers
+// held when the call returned: the callee-saved general registers (Windows x64: rbx, rbp, rdi,
+// rsi, r12-r15; System V: rbx, rbp, r12-r15) and, on Windows, XMM6-XMM15. The probe saves and
+// restores the caller's own values, with unwind information, so an exception the engine raises
+// inside the call passes through it.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+namespace standin
+{
+
+struct KernelArgument
+{
+    std::uint64_t bits; // an integer sign-extended, a pointer, or a float's bits in the low 32
+    bool isFloat;
+};
+
+inline KernelArgument IntArgument(std::int64_t value)
+{
+    return {static_cast<std::uint64_t>(value), false};
+}
+inline KernelArgument PointerArgument(const void* pointer)
+{
+    return {reinterpret_cast<std::uintptr_t>(pointer), false};
+}
+KernelArgument FloatArgument(float value);
+
+// The callee-saved state, as loaded before the call and as found after it.
+struct CalleeSavedState
+{
+    std::uint64_t generalRegisters[8];     // rbx, rbp, rdi, rsi, r12, r13, r14, r15
+    unsigned char vectorRegisters[10][16]; // XMM6-XMM15 (Windows x64 only)
+};
+
+struct ProbedCall
+{
+    std::uint64_t integerResult; // rax
+    std::uint32_t floatResult;   // the low 32 bits of xmm0
+    // Empty, or the registers that the call did not preserve.
+    std::string registerFault;
+};
+
+// Calls function with arguments (at most 12) after loading state into the callee-saved
+// registers; returns its results and whether every one of them still held its value.
+ProbedCall CallPreservingRegisters(const void* function, std::initializer_list<KernelArgument> arguments,
+                                   const CalleeSavedState& state);
+
+// A function that changes rbx (and on Windows XMM6) without restoring them: the probe's own test.
+extern "C" void StandInClobberCalleeSaved();
+
+} // namespace standin
