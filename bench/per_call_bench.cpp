@@ -8,6 +8,7 @@
 #include "bench/plain_kernels.h"
 #include "tools/engine/engine.h"
 
+#include <bit>
 #include <memory>
 
 namespace bench
@@ -150,22 +151,22 @@ struct Float3Job
         record.from = {1.1f, 2.3f, 3.7f};
         record.to = {4.9f, -1.3f, 7.7f};
         record.progress = 100;
-        record.curve.samples = samples.view;
+        record.curve.samples = std::bit_cast<BurstArrayView>(samples.view);
         record.previousValue = {0.1f, 0.5f, 0.3f};
         record.smoothing = 0.35f;
-        record.output = output.view;
+        record.output = std::bit_cast<BurstArrayView>(output.view);
     }
 
     WholeArray<float> samples{{0.0f, 0.21f, 0.57f, 0.83f, 1.0f}};
     WholeArray<Float3> output{{Float3{}}};
-    burst::AnimateJobRecord<Float3> record{};
+    BurstAnimateFloat3JobRecord record{};
 };
 
 Comparison AnimateFloat3Job(const standin::ModuleFile& module)
 {
     using Inputs = std::shared_ptr<Float3Job>;
     const auto kernel =
-        ExportOf<void (*)(const burst::AnimateJobRecord<Float3>*, void*, void*, void*, std::int32_t)>(
+        ExportOf<void (*)(const BurstAnimateFloat3JobRecord*, void*, void*, void*, std::int32_t)>(
             module, "AnimateFloat3Job");
     return PerCall(
         "AnimateFloat3Job", WithinTenPercentAndThreeNs, std::make_shared<Float3Job>(),

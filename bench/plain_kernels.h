@@ -9,8 +9,8 @@
 // Arrays are passed as element pointers and counts: the plain code trusts its caller.
 #pragma once
 
+#include "burst/kernels.h"
 #include "core/values.h"
-#include "jobs/animate_jobs.h"
 #include "kernels/transform/transform.h"
 
 #include <cstdint>
@@ -29,8 +29,9 @@ void AngleBetweenDegrees3(const Float3* a, const Float3* b, float* angle);
 void LookRotationOrthoUp(const Float3* forward, const Float3* up, Quat* out);
 
 // The job's positions are progress / 255, always inside [0, 1], so its curve needs neither
-// wrap mode; samples are the curve's floats and output its element 0.
-void AnimateFloat3Job(const burst::AnimateJobRecord<Float3>* job, const float* samples, Float3* output);
+// wrap mode; samples are the curve's floats and output its element 0. The record is the
+// public header's, as a program outside the engine would fill it.
+void AnimateFloat3Job(const BurstAnimateFloat3JobRecord* job, const float* samples, Float3* output);
 
 void BlendTransformToward(Pose* current, Float3* currentScale, const Pose* target, const Float3* targetScale,
                           float deltaTime, bool blendPosition, float positionRate, float positionWeight,

@@ -119,8 +119,10 @@ void LookRotationOrthoUp(const Float3* forward, const Float3* up, Quat* out)
     *out = QuatFromBasis(right, upAxis, f);
 }
 
-void AnimateFloat3Job(const burst::AnimateJobRecord<Float3>* job, const float* samples, Float3* output)
+void AnimateFloat3Job(const BurstAnimateFloat3JobRecord* job, const float* samples, Float3* output)
 {
+    const auto value = [](BurstFloat3 v) { return Float3{v.x, v.y, v.z}; };
+    const Float3 from = value(job->from), to = value(job->to), previous = value(job->previousValue);
     constexpr float SnapThresholdSquared = 2.5000003e-7f;
 
     const float p = static_cast<float>(job->progress) / 255.0f;
@@ -138,10 +140,10 @@ void AnimateFloat3Job(const burst::AnimateJobRecord<Float3>* job, const float* s
         t = a + (s - static_cast<float>(i)) * (b - a);
     }
 
-    const Float3 d = job->to - job->from;
-    Float3 v = Dot3(d, d) < SnapThresholdSquared ? job->to : job->from + d * t;
-    const Float3 e = v - job->previousValue;
-    if (!(Dot3(e, e) < SnapThresholdSquared)) v = job->previousValue + job->smoothing * e;
+    const Float3 d = to - from;
+    Float3 v = Dot3(d, d) < SnapThresholdSquared ? to : from + d * t;
+    const Float3 e = v - previous;
+    if (!(Dot3(e, e) < SnapThresholdSquared)) v = previous + job->smoothing * e;
     *output = v;
 }
 

@@ -35,7 +35,9 @@ ArrayView WholeRangeView(const ArrayView* view)
     whole.buffer = view->buffer;
     whole.length = view->length;
     whole.minIndex = 0;
-    whole.maxIndex = LastIndex(view->length);
+    // length - 1, except that a length of INT32_MIN (never valid) would wrap to INT32_MAX and
+    // open every index from 0 up: like any other negative length it admits none.
+    whole.maxIndex = view->length == INT32_MIN ? -1 : LastIndex(view->length);
     whole.safety = view->safety;
     whole.hostTag = view->hostTag;
     return whole;

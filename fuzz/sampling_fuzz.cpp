@@ -35,13 +35,6 @@ BurstFloat3 DecodeFloat3(FuzzInput& input)
     return {x, y, z};
 }
 
-// A length of -2^31 opens the whole-range copy to every index from 0 up (its last index wraps to
-// 2^31 - 1): reported, not yet mended, so not fuzzed here (see the open row in the suite).
-bool KnownOpenFinding(Kernel kernel, const BurstArrayView& points)
-{
-    return kernel == Kernel::DirectedCurveWholeArray && points.length == INT32_MIN;
-}
-
 void FuzzSampling(FuzzInput& input)
 {
     const auto kernel = static_cast<Kernel>(input.Byte() % 5);
@@ -58,7 +51,6 @@ void FuzzSampling(FuzzInput& input)
     call.AddArray(input, "points", 3, true, kernel == Kernel::DirectedCurveWholeArray);
     call.DecodeThrowingCheck(input);
     const std::uint64_t seed = input.Seed();
-    if (KnownOpenFinding(kernel, call.Array(0).view)) return;
     // With a positive trim the trimmed curves first sum count / 2 chords, whatever the view: a
     // count near 2^31 costs seconds a call. Such counts are fuzzed without trims.
     const bool positiveTrim = startTrim > 0.0f || endTrim > 0.0f;

@@ -25,7 +25,7 @@ struct FindingRow
 
 const FindingRow Rows[] = {
     {"a whole-array view of length -2^31 admits no index: its last index is length - 1, not 2^31 - 1",
-     "core/engine_array.cpp (WholeRangeView: maxIndex = LastIndex(length) wraps -2^31 - 1 to 2^31 - 1)",
+     nullptr,
      "SampleDirectedCurveWholeArray", 3, std::numeric_limits<std::int32_t>::min(),
      test::OutOfRange(0, std::numeric_limits<std::int32_t>::min()), 0},
 };
