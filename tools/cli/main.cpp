@@ -15,7 +15,7 @@ namespace
 
 const Command* const Commands[] = {&InfoCommand, &CallCommand, &CheckCommand, &PlotCommand};
 
-void PrintOverview(std::FILE* stream)
+void PrintOverview(std::FILE* stream = stdout)
 {
     std::fputs("usage: burst COMMAND [ARGUMENTS...]\n"
                "       burst COMMAND --help\n"
@@ -75,7 +75,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.empty())
     {
-        PrintOverview(stderr);
+        std::fputs("burst: expected a COMMAND: info, call, check or plot (see burst --help)\n", stderr);
         return 2;
     }
     if (arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "help")

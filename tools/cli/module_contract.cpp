@@ -83,11 +83,16 @@ std::string PeMachine(std::uint16_t machine)
 bool ReadKind(const Header& header, ModuleFacts& facts)
 {
     const unsigned char* b = header.bytes;
-    if (header.size >= 4 && std::memcmp(b,
-                                        "\x7f"
-                                        "ELF",
-                                        4) == 0)
+    constexpr unsigned char ElfMagic[] = {0x7F, 'E', 'L', 'F'};
+    if (header.size >= 4 && std::memcmp(b, ElfMagic, 4) == 0)
     {
+        if (header.size < 64)
+        {
+            facts.format = "ELF file cut short";
+            facts.brokenRules.push_back("truncated: " + std::to_string(header.size) +
+                                        " bytes, shorter than an ELF header");
+            return false;
+        }
         const bool wide = header.At<std::uint8_t>(4) == 2;
         const auto type = header.At<std::uint16_t>(16);
         facts.format = std::string("ELF ") + (wide ? "64-bit" : "32-bit") +
@@ -108,6 +113,13 @@ bool ReadKind(const Header& header, ModuleFacts& facts)
     if (header.size >= 2 && b[0] == 'M' && b[1] == 'Z')
     {
         facts.portableExecutable = true;
+        if (header.size < 64)
+        {
+            facts.format = "MZ file cut short";
+            facts.brokenRules.push_back("truncated: " + std::to_string(header.size) +
+                                        " bytes, shorter than an MZ header");
+            return false;
+        }
         const auto pe = header.At<std::uint32_t>(0x3C);
         if (std::size_t{pe} + 28 > header.size || header.At<std::uint32_t>(pe) != 0x00004550)
         {
@@ -179,6 +191,63 @@ void JudgeExports(const standin::BinaryFacts& binary, ModuleFacts& facts)
                                     facts.exportsWithoutUnwind.front() + " first");
 }
 
+// Whether the tables the headers describe lie inside the file: a truncated or corrupted file
+// is refused here, before anything follows its offsets.
+void CheckExtents(const Header& header, ModuleFacts& facts)
+{
+    const std::uint64_t size = facts.size;
+    auto inside = [size](std::uint64_t offset, std::uint64_t length)
+    { return offset <= size && length <= size - offset; };
+    if (!facts.portableExecutable)
+    {
+        const auto sectionTable = header.At<std::uint64_t>(0x28);
+        const std::uint64_t sectionBytes =
+            std::uint64_t{header.At<std::uint16_t>(0x3A)} * header.At<std::uint16_t>(0x3C);
+        if (!inside(sectionTable, sectionBytes))
+            facts.brokenRules.push_back(
+                "the section header table runs past the end of the file (truncated?)");
+        const auto segmentTable = header.At<std::uint64_t>(0x20);
+        const auto segmentSize = header.At<std::uint16_t>(0x36);
+        const auto segmentCount = header.At<std::uint16_t>(0x38);
+        if (!inside(segmentTable, std::uint64_t{segmentSize} * segmentCount))
+            facts.brokenRules.push_back(
+                "the program header table runs past the end of the file (truncated?)");
+        else if (segmentSize >= 56)
+            for (std::uint64_t i = 0; i < segmentCount; ++i)
+            {
+                const std::uint64_t segment = segmentTable + i * segmentSize;
+                if (segment + segmentSize > header.size) break; // beyond the bytes read: left to the reader
+                if (header.At<std::uint32_t>(segment) == 1 &&   // PT_LOAD
+                    !inside(header.At<std::uint64_t>(segment + 8), header.At<std::uint64_t>(segment + 32)))
+                {
+                    facts.brokenRules.push_back(
+                        "a loadable segment runs past the end of the file (truncated?)");
+                    break;
+                }
+            }
+        return;
+    }
+    const auto pe = header.At<std::uint32_t>(0x3C);
+    const std::uint64_t sections = std::uint64_t{pe} + 24 + header.At<std::uint16_t>(pe + 20);
+    const auto sectionCount = header.At<std::uint16_t>(pe + 6);
+    if (!inside(sections, std::uint64_t{sectionCount} * 40))
+    {
+        facts.brokenRules.push_back("the section table runs past the end of the file (truncated?)");
+        return;
+    }
+    for (std::uint64_t i = 0; i < sectionCount; ++i)
+    {
+        const std::uint64_t section = sections + i * 40;
+        if (section + 40 > header.size) break; // beyond the bytes read: left to the reader
+        if (!inside(header.At<std::uint32_t>(section + 20), header.At<std::uint32_t>(section + 16)))
+        {
+            facts.brokenRules.push_back("section " + std::to_string(i + 1) +
+                                        " runs past the end of the file (truncated?)");
+            return;
+        }
+    }
+}
+
 } // namespace
 
 ModuleFacts InspectModule(const std::string& path)
@@ -197,6 +266,8 @@ ModuleFacts InspectModule(const std::string& path)
     file.read(reinterpret_cast<char*>(header.bytes), sizeof header.bytes);
     header.size = static_cast<std::size_t>(file.gcount());
     if (!ReadKind(header, facts)) return facts;
+    CheckExtents(header, facts);
+    if (!facts.brokenRules.empty()) return facts;
     try
     {
         JudgeExports(standin::ReadBinaryFacts(path), facts);
