@@ -244,6 +244,11 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--other-module")
     options = parser.parse_args()
+    if options.runner:
+        # Every case starts the tool under Wine. Without a server that outlives each process,
+        # Wine starts its server and devices anew each time (seconds per case); this one stays
+        # up across the cases and exits by itself 30 s after the last.
+        subprocess.run(["wineserver", "-p", "30"], check=False)
     work = pathlib.Path(options.work)
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
