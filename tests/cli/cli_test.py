@@ -10,6 +10,7 @@ Expected values are the documented examples of the kernels, worked by hand; host
 files are made here from the artifact by truncating it and by overwriting header fields.
 """
 import argparse
+import concurrent.futures
 import math
 import os
 import pathlib
@@ -21,8 +22,8 @@ import sys
 import xml.dom.minidom
 
 options = None
-failures = []
-passed = 0
+pool = None
+results = []  # (label, future of the list of problems), printed in this order at the end
 
 
 def run(*arguments):
@@ -31,10 +32,7 @@ def run(*arguments):
     return done.returncode, done.stdout.replace("\r", ""), done.stderr.replace("\r", "")
 
 
-def expect(label, arguments, status, stdout=(), stderr=None):
-    """Runs the tool; the status must be status, every text in stdout must appear on stdout, and
-    stderr must be empty (status 0) or one line matching the regular expression stderr."""
-    global passed
+def evaluate(arguments, status, stdout, stderr):
     code, out, err = run(*arguments)
     problems = []
     if code != status:
@@ -51,13 +49,36 @@ def expect(label, arguments, status, stdout=(), stderr=None):
         elif stderr and not re.search(stderr, lines[0]):
             problems.append(f"stderr {lines[0]!r} does not match {stderr!r}")
     if problems:
-        failures.append(label)
-        print(f"FAIL  {label}: {'; '.join(problems)}\n      burst {' '.join(map(str, arguments))}\n"
-              f"      stdout: {out[-2000:]!r}")
-    else:
-        passed += 1
-        print(f"ok    {label}")
-    return out
+        problems.append(f"burst {' '.join(map(str, arguments))}\n      stdout: {out[-2000:]!r}")
+    return problems, out
+
+
+def expect(label, arguments, status, stdout=(), stderr=None, after=None):
+    """Runs the tool; the status must be status, every text in stdout must appear on stdout, and
+    stderr must be empty (status 0) or one line matching the regular expression stderr. Cases
+    run concurrently (a case given after= starts once that earlier case is done); returns the
+    future of (problems, stdout)."""
+    def case():
+        if after is not None:
+            after.result()
+        return evaluate(arguments, status, stdout, stderr)
+
+    future = pool.submit(case)
+    results.append((label, lambda: future.result()[0]))
+    return future
+
+
+def verify(label, check, after):
+    """A check of what an earlier case produced, made once that case is done."""
+    def checked():
+        after.result()
+        try:
+            check()
+        except Exception as error:  # a malformed file, a missing series or a wrong point
+            return [f"{type(error).__name__} {error}"]
+        return []
+
+    results.append((label, checked))
 
 
 # ---- Hostile copies of a module file -----------------------------------------------------------
@@ -218,18 +239,12 @@ PICTURES = {"easing": check_easing, "bezier": check_bezier, "polyline": check_po
             "ballistic": check_ballistic, "falloff": check_falloff}
 
 
-def check_picture(label, path, check):
-    global passed
-    try:
+def picture(path, check):
+    def parse_and_check():
         document = xml.dom.minidom.parse(str(path))
         assert document.documentElement.tagName in ("svg", "html")
         check(document)
-    except Exception as error:  # a malformed file, a missing series or a wrong point
-        failures.append(label)
-        print(f"FAIL  {label}: {type(error).__name__} {error}")
-        return
-    passed += 1
-    print(f"ok    {label}")
+    return parse_and_check
 
 
 # ---- The table ------------------------------------------------------------------------------------
@@ -244,6 +259,8 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--other-module")
     options = parser.parse_args()
+    global pool
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=4)
     if options.runner:
         # Every case starts the tool under Wine. Without a server that outlives each process,
         # Wine starts its server and devices anew each time (seconds per case); this one stays
@@ -257,7 +274,6 @@ def main():
     text_file.write_text("not a module\n")
     missing = work / "no-such-module.so"
 
-    print("-- the tool")
     for label, arguments, status, stdout, stderr in [
         ("overview", ["--help"], 0, ["usage: burst COMMAND"], None),
         ("no command", [], 2, [], r"expected a COMMAND"),
@@ -265,13 +281,12 @@ def main():
         ("info --help", ["info", "--help"], 0, ["usage: burst info MODULE"], None),
         ("call --help lists every kernel", ["call", "--help"], 0,
          ["usage: burst call", "DistanceSquared3(Float3 a, Float3 b) -> float", "a83735b7c0a11424acbbeb20b66fb291",
-          "AnimateFloat4WeightedJob(Float4 job record job) fields..."], None),
+          "AnimateFloat4WeightedJob(field=value...): a Float4 job record"], None),
         ("check --help", ["check", "--help"], 0, ["usage: burst check MODULE"], None),
         ("plot --help", ["plot", "--help"], 0, ["usage: burst plot WHAT", "gallery"], None),
     ]:
         expect(label, arguments, status, stdout, stderr)
 
-    print("-- info")
     native = pathlib.Path(m).suffix == ".dll"
     kept = ["exports      218 names, 218 expected; none missing; none extra",
             "start-up     90 engine names resolved, in the export table's order", "contract     kept"]
@@ -300,7 +315,6 @@ def main():
     for label, path, stderr in hostile:
         expect(f"info refuses {label}", ["info", path], 1, [], stderr)
 
-    print("-- call")
     for label, arguments, stdout in [
         ("a float result", ["DistanceSquared3", "1,2,3", "4,6,3"], ["result = 25 [0x41C80000]"]),
         ("floats as bits, kernel by hash", ["a83735b7c0a11424acbbeb20b66fb291", "0x3F800000,2,3", "4,6,3"],
@@ -365,27 +379,28 @@ def main():
         expect("call refuses the other platform's module", ["call", options.other_module, "DistanceSquared3", "1,2,3",
                                                             "4,6,3"], 1, [], r"loader does not take")
 
-    print("-- check")
-    out = expect("check against the built-in golden digests", ["check", m], 0, ["72 passed, 0 failed"])
-    if out.count("\npass  ") + out.startswith("pass  ") != 72:
-        failures.append("check prints one line per export")
-        print("FAIL  check prints one line per export")
+    checked = expect("check against the built-in golden digests", ["check", m], 0, ["72 passed, 0 failed"])
+
+    def one_line_per_export():
+        lines = checked.result()[1].splitlines()
+        assert sum(line.startswith("pass  ") for line in lines) == 72, lines
+
+    verify("check prints one line per export", one_line_per_export, checked)
     written = work / "written_golden.txt"
-    expect("check --write-golden", ["check", m, "--write-golden", written], 0, ["wrote"])
+    wrote = expect("check --write-golden", ["check", m, "--write-golden", written], 0, ["wrote"])
     golden_rows = [l for l in pathlib.Path(options.golden).read_text().splitlines() if not l.startswith("#")]
-    written_rows = [l for l in written.read_text().splitlines() if not l.startswith("#")] if written.exists() else []
-    if written_rows != golden_rows:
-        failures.append("the written golden file is the committed one")
-        print("FAIL  the written golden file equals tools/digest/golden_digests.txt")
-    else:
-        print("ok    the written golden file equals tools/digest/golden_digests.txt")
+
+    def written_is_golden():
+        assert [l for l in written.read_text().splitlines() if not l.startswith("#")] == golden_rows
+
+    verify("the written golden file equals tools/digest/golden_digests.txt", written_is_golden, wrote)
+    expect("check against a golden file", ["check", m, "--golden", written], 0, ["72 passed, 0 failed"], after=wrote)
     altered = work / "altered_golden.txt"
     altered.write_text("\n".join(golden_rows[:11] + [golden_rows[11][:-1] + ("0" if golden_rows[11][-1] != "0" else "1")]
                                  + golden_rows[12:] + ["0123456789abcdef0123456789abcdef Retired 0000000000000000"]) + "\n")
     malformed = work / "malformed_golden.txt"
     malformed.write_text("a83735b7c0a11424acbbeb20b66fb291 DistanceSquared3 xyz\n")
     for label, arguments, status, stdout, stderr in [
-        ("check against a golden file", ["check", m, "--golden", written], 0, ["72 passed, 0 failed"], None),
         ("check finds a changed digest and a retired export", ["check", m, "--golden", altered], 1,
          ["FAIL  a83735b7c0a11424acbbeb20b66fb291 DistanceSquared3", "not an export of this module version",
           "71 passed, 2 failed"], r"differs from the golden digests in 2 of 73 exports"),
@@ -400,21 +415,20 @@ def main():
     ] + [(f"check refuses {label}", ["check", path], 1, [], stderr) for label, path, stderr in hostile[-2:]]:
         expect(label, arguments, status, stdout, stderr)
 
-    print("-- plot")
     for what, check in PICTURES.items():
         path = work / f"{what}.svg"
         if path.exists():
             path.unlink()
-        expect(f"plot {what}", ["plot", what, "--out", path, "--module", m], 0, [f"wrote {path}"])
-        check_picture(f"plot {what}: well-formed, the kernels' points", path, check)
+        plotted = expect(f"plot {what}", ["plot", what, "--out", path, "--module", m], 0, [f"wrote {path}"])
+        verify(f"plot {what}: well-formed, the kernels' points", picture(path, check), plotted)
     gallery = work / "gallery.html"
-    expect("plot gallery", ["plot", "gallery", "--out", gallery, "--module", m], 0, ["wrote"])
+    plotted = expect("plot gallery", ["plot", "gallery", "--out", gallery, "--module", m], 0, ["wrote"])
     def check_gallery(document):
         assert len(document.getElementsByTagName("svg")) == len(PICTURES)
         for check in PICTURES.values():
             check(document)
 
-    check_picture("plot gallery: well-formed, every picture", gallery, check_gallery)
+    verify("plot gallery: well-formed, every picture", picture(gallery, check_gallery), plotted)
     for label, arguments, status, stderr in [
         ("plot without WHAT", ["plot", "--out", work / "x.svg"], 2, r"expected WHAT"),
         ("plot of an unknown picture", ["plot", "sunset", "--out", work / "x.svg"], 2, r"nothing to plot called 'sunset'"),
@@ -427,8 +441,16 @@ def main():
     ]:
         expect(label, arguments, status, [], stderr)
 
-    print(f"{passed} passed, {len(failures)} failed")
-    return 1 if failures else 0
+    failed = 0
+    for label, outcome in results:
+        problems = outcome()
+        if problems:
+            failed += 1
+            print(f"FAIL  {label}: " + "\n      ".join(problems))
+        else:
+            print(f"ok    {label}")
+    print(f"{len(results) - failed} passed, {failed} failed")
+    return 1 if failed else 0
 
 
 sys.exit(main())

@@ -53,7 +53,7 @@ std::string FullHelp()
     std::string text = std::string(CallHelp) + JobFieldsHelp() + CallExamples;
     for (const KernelEntry& entry : KernelCatalog())
     {
-        text += "  " + SignatureText(entry) + (entry.job ? " fields..." : "") + "\n      " + entry.hash;
+        text += "  " + SignatureText(entry) + "\n      " + entry.hash;
         if (entry.purpose[0] != '\0') text += "  " + std::string(entry.purpose);
         text += "\n";
     }

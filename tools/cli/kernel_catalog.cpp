@@ -189,6 +189,7 @@ std::vector<const KernelEntry*> FindKernels(const std::string& nameOrHash)
 
 std::string SignatureText(const KernelEntry& entry)
 {
+    if (entry.job) return std::string(entry.name) + "(field=value...): a " + entry.parameters[0].type;
     std::string text = std::string(entry.name) + "(";
     bool first = true;
     for (const ParameterInfo& parameter : entry.parameters)
@@ -205,11 +206,13 @@ std::string JobFieldsHelp()
     return "  base=V from=V to=V previous=V   values of the job's type (float, Float2 x,y, Float3 x,y,z,\n"
            "                                 Float4 x,y,z,w); base is read by the weighted job only\n"
            "  progress=N                     0 to 255 (t = N / 255)\n"
-           "  curve=ARRAY pre=N post=N       the baked curve's float samples and wrap modes\n"
-           "                                 (2 loop, 4 ping-pong, others hold); default curve=0,1\n"
+           "  curve=ARRAY pre=N post=N       the baked curve's float samples (0,0.5,1 or an array as\n"
+           "                                 above) and wrap modes (2 loop, 4 ping-pong, others hold);\n"
+           "                                 default curve=0,1\n"
            "  smoothing=F                    default 1\n"
            "  output=ARRAY                   the output array of the job's type; default zeros:1\n"
-           "  blend=N weight=F               AnimateFloat4WeightedJob only (1 additive, 2 blend)\n";
+           "  blend=N weight=F               AnimateFloat4WeightedJob only (1 additive, 2 blend)\n"
+           "Fields left out are zero, except for these defaults. The job prints its output array.\n";
 }
 
 } // namespace cli
