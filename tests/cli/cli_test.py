@@ -19,6 +19,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import xml.dom.minidom
 
 options = None
@@ -28,8 +29,13 @@ results = []  # (label, future of the list of problems), printed in this order a
 
 def run(*arguments):
     command = ([options.runner] if options.runner else []) + [options.tool] + [str(a) for a in arguments]
-    done = subprocess.run(command, capture_output=True, text=True, timeout=600)
-    return done.returncode, done.stdout.replace("\r", ""), done.stderr.replace("\r", "")
+    # Output goes to files, not pipes: a Wine server that the run starts inherits them and may
+    # outlive it, and a pipe would keep this case waiting for the server to exit.
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        code = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=600).returncode
+        out.seek(0)
+        err.seek(0)
+        return code, out.read().decode(errors="replace").replace("\r", ""), err.read().decode(errors="replace").replace("\r", "")
 
 
 def evaluate(arguments, status, stdout, stderr):
@@ -265,7 +271,8 @@ def main():
         # Every case starts the tool under Wine. Without a server that outlives each process,
         # Wine starts its server and devices anew each time (seconds per case); this one stays
         # up across the cases and exits by itself 30 s after the last.
-        subprocess.run(["wineserver", "-p", "30"], check=False)
+        subprocess.run(["wineserver", "-p", "30"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=False)
     work = pathlib.Path(options.work)
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
