@@ -24,6 +24,7 @@ import xml.dom.minidom
 
 options = None
 pool = None
+Timeout = 180  # seconds a run may take before it counts as hung; check under Wine on a loaded machine takes ~10
 results = []  # (label, future of the list of problems), printed in this order at the end
 
 
@@ -32,14 +33,19 @@ def run(*arguments):
     # Output goes to files, not pipes: a Wine server that the run starts inherits them and may
     # outlive it, and a pipe would keep this case waiting for the server to exit.
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        code = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=600).returncode
+        code = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=Timeout).returncode
         out.seek(0)
         err.seek(0)
         return code, out.read().decode(errors="replace").replace("\r", ""), err.read().decode(errors="replace").replace("\r", "")
 
 
 def evaluate(arguments, status, stdout, stderr):
-    code, out, err = run(*arguments)
+    try:
+        code, out, err = run(*arguments)
+    except subprocess.TimeoutExpired:
+        return [f"hung: no exit within {Timeout} s: burst {' '.join(map(str, arguments))}"], ""
+    except OSError as error:
+        return [f"cannot run {options.tool}: {error}"], ""
     problems = []
     if code != status:
         problems.append(f"status {code}, expected {status}")
