@@ -973,7 +973,9 @@ typedef BurstTruthResult (*BurstSampleTrimmedSegmentFn)(const BurstFloat3* start
  * written, and ends the call.
  * count <= 0 or first >= length returns first and touches nothing. A negative first fails
  * the first write's bounds test. Per element: reads of source, blendSource and points[j - 1],
- * then the write of points[j], each with its bounds and access tests.
+ * then the write of points[j], each with its bounds and access tests. When every access the
+ * call can make would pass them without the engine, they are decided once, before the loop
+ * (the version words read once per call), and the loop makes none.
  */
 #define BURST_HASH_AppendPolyline "7c8d25648a2421940798309977ad4f91"
 typedef int32_t (*BurstAppendPolylineFn)(int32_t first, int32_t count, float maxLength, BurstTruth blend,
