@@ -150,6 +150,8 @@ BinaryFacts ReadPortableExecutable(const Image& image)
     facts.isPortableExecutable = true;
     facts.machine = image.At<std::uint16_t>(peHeader + 4, "the PE machine");
     facts.architecture = ArchitectureName(facts.machine, true);
+    constexpr std::uint16_t ImageFileDll = 0x2000;
+    facts.isDll = (image.At<std::uint16_t>(peHeader + 22, "the PE characteristics") & ImageFileDll) != 0;
     const auto sectionCount = image.At<std::uint16_t>(peHeader + 6, "the section count");
     const auto optionalSize = image.At<std::uint16_t>(peHeader + 20, "the optional header size");
     const std::uint64_t optional = std::uint64_t{peHeader} + 24;

@@ -67,6 +67,16 @@ void Start(StartedInstance& instance, const std::string& path)
 
 } // namespace
 
+BinaryFacts CheckModuleFile(const std::string& path)
+{
+    BinaryFacts facts = ReadBinaryFacts(path);
+    const ContractReport report = CheckContract(facts);
+    if (!report.Kept())
+        throw ModuleRefused(path + ": not a burst_kernels module: " + report.violations.front());
+    if (facts.format != NativeFormat) throw ModuleRefused(path + ": " + NativeFormatRefusal);
+    return facts;
+}
+
 struct Module::State
 {
     std::string path;
@@ -86,11 +96,7 @@ struct Module::State
 Module::Module(const std::string& path) : state_(std::make_unique<State>())
 {
     state_->path = path;
-    state_->facts = ReadBinaryFacts(path);
-    const ContractReport report = CheckContract(state_->facts);
-    if (!report.Kept())
-        throw ModuleRefused(path + ": not a burst_kernels module: " + report.violations.front());
-    if (state_->facts.format != NativeFormat) throw ModuleRefused(path + ": " + NativeFormatRefusal);
+    state_->facts = CheckModuleFile(path);
 
     std::unique_ptr<ModuleFile> file;
     try
