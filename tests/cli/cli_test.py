@@ -125,9 +125,9 @@ def hostile_copies(module):
     copies = []
     for length in (0, 1, 4, 63, 200, 1024, len(data) // 2):
         copies.append((f"{stem} truncated to {length} bytes", truncated(module, f"{stem}.cut{length}", length),
-                       r"not a module file|cannot be read|truncated"))
+                       r"neither an ELF nor a PE file|truncated or corrupt"))
     copies.append((f"{stem} with an export renamed", renamed_export(module, f"{stem}.renamed"),
-                   r"missing, burst.setup_extra first"))
+                   r"does not export burst\.setup_extra$"))
     if data[:4] == b"\x7fELF":
         section_table, = struct.unpack_from("<Q", data, 0x28)
         entry_size, count = struct.unpack_from("<HH", data, 0x3A)
@@ -135,32 +135,38 @@ def hostile_copies(module):
                       if struct.unpack_from("<I", data, section_table + i * entry_size + 4)[0] == 11)
         copies += [
             (f"{stem} dynamic symbols past the end",
-             patched(module, f"{stem}.dynsym", {dynsym + 24: struct.pack("<Q", len(data) - 8)}), r"cannot be read"),
+             patched(module, f"{stem}.dynsym", {dynsym + 24: struct.pack("<Q", len(data) - 8)}),
+             r"the dynamic symbol table lies outside the file"),
             (f"{stem} built for AArch64", patched(module, f"{stem}.aarch64", {18: struct.pack("<H", 183)}),
              r"built for AArch64"),
             (f"{stem} as 32-bit ELF", patched(module, f"{stem}.elf32", {4: b"\x01"}), r"32-bit"),
             (f"{stem} section table past the end",
-             patched(module, f"{stem}.shoff", {0x28: struct.pack("<Q", len(data) + 4096)}), r"runs past the end"),
+             patched(module, f"{stem}.shoff", {0x28: struct.pack("<Q", len(data) + 4096)}),
+             r"the section table lies outside the file"),
             (f"{stem} section table at the top of the address space",
              patched(module, f"{stem}.shoff-wrap", {0x28: struct.pack("<Q", 2**64 - 6)}),
-             r"runs past the end"),
+             r"the section table lies outside the file"),
             (f"{stem} with 65535 sections", patched(module, f"{stem}.shnum", {0x3C: struct.pack("<H", 0xFFFF)}),
-             r"runs past the end"),
+             r"the section table lies outside the file"),
         ]
     else:
         pe = struct.unpack_from("<I", data, 0x3C)[0]
         optional = pe + 24
         copies += [
             (f"{stem} built for i386", patched(module, f"{stem}.i386", {pe + 4: struct.pack("<H", 0x014C)}),
-             r"built for i386"),
+             r"built for x86, not x86-64"),
             (f"{stem} with an entry point", patched(module, f"{stem}.entry", {optional + 16: struct.pack("<I", 0x1000)}),
              r"entry point"),
+            (f"{stem} marked an executable",
+             patched(module, f"{stem}.exe", {pe + 22: struct.pack("<H", struct.unpack_from("<H", data, pe + 22)[0] & ~0x2000)}),
+             r"an executable image, not a DLL"),
             (f"{stem} PE header past the end", patched(module, f"{stem}.lfanew", {0x3C: struct.pack("<I", 0xFFFFFFF0)}),
-             r"not a PE image"),
+             r"the PE signature lies outside the file"),
             (f"{stem} export directory outside every section",
-             patched(module, f"{stem}.exports", {optional + 112: struct.pack("<I", 0xFFFFFF00)}), r"cannot be read"),
+             patched(module, f"{stem}.exports", {optional + 112: struct.pack("<I", 0xFFFFFF00)}),
+             r"the export directory lies outside every section"),
             (f"{stem} with 65535 sections", patched(module, f"{stem}.sections", {pe + 6: struct.pack("<H", 0xFFFF)}),
-             r"runs past the end"),
+             r"more than 96 sections"),
         ]
     return copies
 
@@ -304,7 +310,7 @@ def main():
     kept = ["exports      218 names, 218 expected; none missing; none extra",
             "start-up     90 engine names resolved, in the export table's order", "contract     kept"]
     if native:
-        kept += ["format       PE32+ DLL, x64", "imports      none", "entry point  none",
+        kept += ["format       PE32+ DLL, x86-64", "imports      none", "entry point  none",
                  "unwind       218 of 218 exports covered"]
     else:
         kept += ["format       ELF 64-bit shared object, x86-64"]
@@ -314,7 +320,7 @@ def main():
         ("info with two files", ["info", m, m], 2, r"expected one MODULE"),
         ("info on a missing path", ["info", missing], 2, r"no such file"),
         ("info on a directory", ["info", work], 2, r"not a regular file"),
-        ("info on a text file", ["info", text_file], 1, r"not a module file"),
+        ("info on a text file", ["info", text_file], 1, r"neither an ELF nor a PE file"),
     ]:
         expect(label, arguments, status, [], stderr)
     hostile = hostile_copies(m)
@@ -346,7 +352,7 @@ def main():
                                        "0,0,0/9,9,9/9,9,9/9,9,9/9,9,9"],
          ["result = 4", "points[1] = 1,0,0", "points[2] = 2,0,0", "points[3] = 2.5,0,0", "points[4] = 9,9,9"]),
         ("a version word that sends writes to the engine", ["SampleTrimmedSegment", "0,0,0", "10,0,0", "1", "2", "zeros:3#10"],
-         ["engine: 0 read checks, 3 write checks, 0 vector slerp calls"]),
+         ["engine: 0 read checks, 3 write checks\n"]),
         ("a job record", ["AnimateFloatJob", "curve=0,1", "progress=51", "from=10", "to=20", "previous=0"],
          ["output[0] = 12 [0x41400000]"]),
         ("a printed decimal reads back to its bits", ["MultiplyComponents3", "0.24999999,1,1", "1,1,1", "-"],
@@ -386,11 +392,11 @@ def main():
     ]:
         path = [] if label == "no module" else [missing if label == "a missing module" else m]
         expect(f"call: {label}", ["call"] + path + arguments, status, stdout, stderr)
-    for label, path, stderr in hostile[:1] + hostile[-3:] + [("a text file", text_file, r"not a module file")]:
+    for label, path, stderr in hostile[:1] + hostile[-3:] + [("a text file", text_file, r"neither an ELF nor a PE file")]:
         expect(f"call refuses {label}", ["call", path, "DistanceSquared3", "1,2,3", "4,6,3"], 1, [], stderr)
     if options.other_module and os.path.exists(options.other_module):
         expect("call refuses the other platform's module", ["call", options.other_module, "DistanceSquared3", "1,2,3",
-                                                            "4,6,3"], 1, [], r"loader does not take")
+                                                            "4,6,3"], 1, [], r"on (Linux|Windows) the host loads the")
 
     checked = expect("check against the built-in golden digests", ["check", m], 0, ["72 passed, 0 failed"])
 
@@ -424,7 +430,7 @@ def main():
         ("check with both golden options", ["check", m, "--golden", written, "--write-golden", altered], 2, [],
          r"exclude each other"),
         ("check on a missing path", ["check", missing], 2, [], r"no such file"),
-        ("check on a text file", ["check", text_file], 1, [], r"not a module file"),
+        ("check on a text file", ["check", text_file], 1, [], r"neither an ELF nor a PE file"),
     ] + [(f"check refuses {label}", ["check", path], 1, [], stderr) for label, path, stderr in hostile[-2:]]:
         expect(label, arguments, status, stdout, stderr)
 
@@ -450,7 +456,7 @@ def main():
         ("plot into a missing directory", ["plot", "easing", "--out", work / "missing" / "x.svg", "--module", m], 1,
          r"cannot be written"),
         ("plot with a text file as module", ["plot", "easing", "--out", work / "x.svg", "--module", text_file], 1,
-         r"not a module file"),
+         r"neither an ELF nor a PE file"),
     ]:
         expect(label, arguments, status, [], stderr)
 

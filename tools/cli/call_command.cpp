@@ -67,11 +67,9 @@ int RunCall(const std::vector<std::string>& arguments)
     if (found.empty())
         throw UsageError("no kernel is called '" + arguments[1] + "' (burst call --help lists the kernels)");
     const KernelEntry& entry = *found.front();
-    const std::unique_ptr<LoadedModule> module = LoadCheckedModule(arguments[0]);
-    void* const address = module->Find(entry.hash);
-    if (address == nullptr) throw std::runtime_error(arguments[0] + " does not export " + entry.hash);
-
-    const CallReport report = entry.call(address, {arguments.begin() + 2, arguments.end()}, entry);
+    const burst::host::Module module = OpenModule(arguments[0]);
+    const CallReport report =
+        entry.call(module.KernelAddress(entry.hash), {arguments.begin() + 2, arguments.end()}, entry);
     std::printf("kernel = %s %s\n", entry.name, entry.hash);
     for (const std::string& line : report.lines)
         std::printf("%s\n", line.c_str());

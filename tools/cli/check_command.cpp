@@ -6,6 +6,7 @@
 #include "tools/cli/kernel_catalog.h"
 #include "tools/cli/value_text.h"
 #include "tools/digest/digest.h"
+#include "tools/engine/engine.h"
 
 #include <cstdio>
 #include <fstream>
@@ -106,7 +107,13 @@ int RunCheck(const std::vector<std::string>& arguments)
                                   : ParseGolden(ReadFile(goldenPath), goldenPath))
             : std::map<std::string, Golden>{};
 
-    const std::unique_ptr<LoadedModule> module = LoadCheckedModule(modulePath);
+    // The golden digests fold in what the engine was handed (the safety checks, the vector
+    // slerp's arguments), so the corpus runs on the engine stand-in, which records it: the file
+    // is checked as the host library checks a Module, then started with the stand-in's functions.
+    RequireRegularFile(modulePath);
+    burst::host::CheckModuleFile(modulePath);
+    const burst::host::ModuleFile module(modulePath);
+    standin::StartModule(module);
     int passed = 0, failed = 0;
     std::string written =
         "# Golden digests: one per kernel export, <hash> <name> <digest>, as burst_digest prints them.\n"
@@ -114,7 +121,7 @@ int RunCheck(const std::vector<std::string>& arguments)
     for (const KernelEntry& entry : KernelCatalog())
     {
         const std::optional<std::uint64_t> value =
-            digest::DigestOfExport(entry.name, module->Find(entry.hash));
+            digest::DigestOfExport(entry.name, module.Find(entry.hash));
         if (!value)
             throw std::runtime_error(std::string("the digest corpus has no generator for ") + entry.name);
         const std::string digest = HexDigest(*value);

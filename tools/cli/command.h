@@ -4,10 +4,8 @@
 // and any other failure throws std::runtime_error (status 1), reported as one line on stderr.
 #pragma once
 
-#include "tools/cli/module_contract.h"
-#include "tools/cli/module_seam.h"
+#include "burst/host.hpp"
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,9 +25,13 @@ extern const Command CallCommand;
 extern const Command CheckCommand;
 extern const Command PlotCommand;
 
-// Checks that path holds one of our modules that this platform can load, then loads and
-// starts it. Throws with the first rule the file breaks.
-std::unique_ptr<LoadedModule> LoadCheckedModule(const std::string& path);
+// Throws UsageError when path does not name a regular file: a wrong path is bad input, while a
+// file that is not one of our modules is refused by the host library (status 1).
+void RequireRegularFile(const std::string& path);
+
+// The module at path, checked and started by the host library (ModuleRefused naming the rule the
+// file breaks, or that it is the other platform's module).
+burst::host::Module OpenModule(const std::string& path);
 
 // A text on one line: line breaks written as \n.
 std::string OneLine(const std::string& text);

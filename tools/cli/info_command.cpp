@@ -4,6 +4,7 @@
 #include "tools/cli/value_text.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace cli
 {
@@ -49,27 +50,69 @@ void Row(const char* label, const std::string& text)
     std::printf("%-12s %s\n", label, text.c_str());
 }
 
-// Loads and starts the module and compares the names burst.initialize resolved with the
-// export table's order. Returns the line to print; adds a broken rule when they differ.
-std::string CheckStartUp(ModuleFacts& facts)
-{
-    if (!facts.brokenRules.empty()) return "not run: the file breaks the rules above";
-    if (!LoadableHere(facts))
-        return std::string("not run: this platform cannot load a ") + facts.format +
+using burst::host::BinaryFacts;
+using burst::host::BinaryFormat;
+
 #if defined(_WIN32)
-               " (run the Linux build of burst)";
+constexpr BinaryFormat NativeFormat = BinaryFormat::PortableExecutable;
+constexpr const char OtherBuild[] = " (run the Linux build of burst)";
 #else
-               " (run the Windows build of burst)";
+constexpr BinaryFormat NativeFormat = BinaryFormat::Elf64;
+constexpr const char OtherBuild[] = " (run the Windows build of burst)";
 #endif
+
+// The reader takes 64-bit ELF and PE32+ files only.
+std::string FormatText(const BinaryFacts& facts)
+{
+    if (facts.format == BinaryFormat::PortableExecutable)
+        return facts.isDll ? "PE32+ DLL" : "PE32+ executable";
+    return facts.elfType == 3   ? "ELF 64-bit shared object"
+           : facts.elfType == 2 ? "ELF 64-bit executable"
+                                : "ELF 64-bit file of type " + std::to_string(facts.elfType);
+}
+
+// The engine names burst.initialize must resolve, in order: each kernel's abort, then the
+// engine functions its kind needs, in the export table's order.
+std::vector<std::string> ExpectedStartUpNames()
+{
+    static constexpr const char AbortName[] = "burst_abort";
+    static constexpr const char CheckWriteName[] =
+        "Unity.Collections.LowLevel.Unsafe.AtomicSafetyHandle::CheckWriteAndThrowNoEarlyOut_Injected";
+    static constexpr const char CheckReadName[] =
+        "Unity.Collections.LowLevel.Unsafe.AtomicSafetyHandle::CheckReadAndThrowNoEarlyOut_Injected";
+    static constexpr const char Vector3SlerpName[] = "UnityEngine.Vector3::Internal_Slerp_Injected";
+    std::vector<std::string> names;
+#define NEEDS_NOTHING_MORE
+#define NEEDS_WRITE_CHECK names.emplace_back(CheckWriteName);
+#define NEEDS_WRITE_AND_READ_CHECKS NEEDS_WRITE_CHECK names.emplace_back(CheckReadName);
+#define NEEDS_VECTOR3_SLERP names.emplace_back(Vector3SlerpName);
+#define KERNEL(hash, name, body, needs)                                                                      \
+    names.emplace_back(AbortName);                                                                           \
+    NEEDS_##needs
+#include "module/export_table.h"
+#undef NEEDS_NOTHING_MORE
+#undef NEEDS_WRITE_CHECK
+#undef NEEDS_WRITE_AND_READ_CHECKS
+#undef NEEDS_VECTOR3_SLERP
+    return names;
+}
+
+// Opens the module with the host library and compares the names burst.initialize resolved with
+// the export table's order. Returns the line to print; adds a broken rule when they differ.
+std::string CheckStartUp(const std::string& path, const BinaryFacts& facts, std::vector<std::string>& broken)
+{
+    if (!broken.empty()) return "not run: the file breaks the rules above";
+    if (facts.format != NativeFormat)
+        return "not run: this platform cannot load a " + FormatText(facts) + OtherBuild;
     std::vector<std::string> resolved;
     try
     {
-        resolved = LoadedModule(facts.path).StartUpNames();
+        resolved = burst::host::Module(path).ResolvedNames();
     }
-    catch (const std::exception& error)
+    catch (const burst::host::ModuleRefused& refused)
     {
-        facts.brokenRules.push_back(std::string("the loader refuses it: ") + error.what());
-        return "not run: " + facts.brokenRules.back();
+        broken.push_back(refused.what());
+        return "not run: " + broken.back();
     }
     const std::vector<std::string> expected = ExpectedStartUpNames();
     if (resolved == expected)
@@ -77,58 +120,61 @@ std::string CheckStartUp(ModuleFacts& facts)
     std::size_t at = 0;
     while (at < resolved.size() && at < expected.size() && resolved[at] == expected[at])
         ++at;
-    facts.brokenRules.push_back("burst.initialize resolved " + std::to_string(resolved.size()) +
-                                " names, not the " + std::to_string(expected.size()) +
-                                " expected; the first difference is name " + std::to_string(at + 1) + ": " +
-                                (at < resolved.size() ? resolved[at] : "(none)") + " where " +
-                                (at < expected.size() ? expected[at] : "(none)") + " was expected");
-    return facts.brokenRules.back();
+    broken.push_back("burst.initialize resolved " + std::to_string(resolved.size()) + " names, not the " +
+                     std::to_string(expected.size()) + " expected; the first difference is name " +
+                     std::to_string(at + 1) + ": " + (at < resolved.size() ? resolved[at] : "(none)") +
+                     " where " + (at < expected.size() ? expected[at] : "(none)") + " was expected");
+    return broken.back();
 }
 
+// The file's facts as rows. A file the reader refuses (not ELF or PE, truncated, corrupt) leaves
+// with ModuleRefused before any row.
 int RunInfo(const std::vector<std::string>& arguments)
 {
     if (arguments.size() != 1) throw UsageError("expected one MODULE file (see burst info --help)");
-    ModuleFacts facts = InspectModule(arguments[0]);
-    Row("file", facts.path + ", " + std::to_string(facts.size) + " bytes");
-    Row("format", facts.format + (facts.architecture.empty() ? "" : ", " + facts.architecture));
-    if (facts.exportsRead)
+    const std::string& path = arguments[0];
+    RequireRegularFile(path);
+    const BinaryFacts facts = burst::host::ReadBinaryFacts(path);
+    const burst::host::ContractReport contract = burst::host::CheckContract(facts);
+    std::vector<std::string> broken = contract.violations;
+
+    Row("file", path + ", " + std::to_string(std::filesystem::file_size(path)) + " bytes");
+    Row("format", FormatText(facts) + ", " + facts.architecture);
+    std::string exports = std::to_string(facts.exports.size()) + " names, " +
+                          std::to_string(burst::host::ExpectedExportNames().size()) + " expected";
+    exports +=
+        contract.missingExports.empty() ? "; none missing" : "; missing: " + List(contract.missingExports, 4);
+    exports += contract.extraExports.empty() ? "; none extra" : "; extra: " + List(contract.extraExports, 4);
+    Row("exports", exports);
+    if (facts.format == BinaryFormat::PortableExecutable)
     {
-        const std::size_t expected =
-            facts.exportCount - facts.extraExports.size() + facts.missingExports.size();
-        std::string exports =
-            std::to_string(facts.exportCount) + " names, " + std::to_string(expected) + " expected";
-        exports +=
-            facts.missingExports.empty() ? "; none missing" : "; missing: " + List(facts.missingExports, 4);
-        exports += facts.extraExports.empty() ? "; none extra" : "; extra: " + List(facts.extraExports, 4);
-        Row("exports", exports);
-        if (facts.portableExecutable)
-        {
-            Row("imports", facts.imports.empty() ? "none" : List(facts.imports, 8));
-            Row("entry point", facts.entryPoint == 0 ? "none" : "at address " + HexNumber(facts.entryPoint));
-            Row("unwind", std::to_string(facts.unwindCovered) + " of " + std::to_string(facts.exportCount) +
-                              " exports covered" +
-                              (facts.exportsWithoutUnwind.empty()
-                                   ? ""
-                                   : "; without: " + List(facts.exportsWithoutUnwind, 4)));
-        }
-        else
-        {
-            Row("imports", facts.imports.empty() ? "none"
-                                                 : std::to_string(facts.imports.size()) +
-                                                       " symbols: " + List(facts.imports, 8));
-        }
+        std::vector<std::string> withoutUnwind;
+        for (std::size_t i = 0; i < facts.exports.size() && i < facts.exportAddresses.size(); ++i)
+            if (!facts.HasUnwindInformation(facts.exportAddresses[i]))
+                withoutUnwind.push_back(facts.exports[i]);
+        Row("imports", facts.imports.empty() ? "none" : List(facts.imports, 8));
+        Row("entry point", facts.entryPoint == 0 ? "none" : "at address " + HexNumber(facts.entryPoint));
+        Row("unwind", std::to_string(facts.exports.size() - withoutUnwind.size()) + " of " +
+                          std::to_string(facts.exports.size()) + " exports covered" +
+                          (withoutUnwind.empty() ? "" : "; without: " + List(withoutUnwind, 4)));
     }
-    Row("start-up", CheckStartUp(facts));
-    if (facts.brokenRules.empty())
+    else
+    {
+        Row("imports", facts.imports.empty()
+                           ? "none"
+                           : std::to_string(facts.imports.size()) + " symbols: " + List(facts.imports, 8));
+    }
+    Row("start-up", CheckStartUp(path, facts, broken));
+    if (broken.empty())
     {
         Row("contract", "kept");
         return 0;
     }
-    for (const std::string& rule : facts.brokenRules)
+    for (const std::string& rule : broken)
         Row("broken", rule);
     std::fflush(stdout);
-    std::fprintf(stderr, "burst info: %s breaks the module contract: %s\n", facts.path.c_str(),
-                 OneLine(facts.brokenRules.front()).c_str());
+    std::fprintf(stderr, "burst info: %s breaks the module contract: %s\n", path.c_str(),
+                 OneLine(broken.front()).c_str());
     return 1;
 }
 

@@ -19,6 +19,27 @@ using namespace arguments;
 
 // ---- Kernels ----------------------------------------------------------------------------------
 
+// The engine safety checks one call was sent to, counted while this lives: an array whose
+// version word differs from its handle's makes the kernel ask the engine, which lets it through.
+struct SafetyChecksCounted
+{
+    int reads = 0;
+    int writes = 0;
+
+    SafetyChecksCounted()
+    {
+        burst::host::SetSafetyCheckHandler(
+            [this](burst::host::Access access, const BurstSafetyHandle&)
+            {
+                ++(access == burst::host::Access::Read ? reads : writes);
+                return true;
+            });
+    }
+    ~SafetyChecksCounted() { burst::host::SetSafetyCheckHandler(nullptr); }
+    SafetyChecksCounted(const SafetyChecksCounted&) = delete;
+    SafetyChecksCounted& operator=(const SafetyChecksCounted&) = delete;
+};
+
 std::string ResultText(float value)
 {
     return FloatsText(&value, 1);
@@ -89,23 +110,24 @@ template <typename R, typename First, typename... Rest> struct Kernel<R (*)(Firs
             Make(arguments, entry, storage, std::index_sequence_for<Rest...>{});
 
         CallReport report;
-        ResetEngineActivity();
         std::optional<std::string> result;
-        report.abort = RunGuarded(
-            [&]
-            {
-                if constexpr (std::is_void_v<R>)
-                    std::apply(function, values);
-                else
-                    result = ResultText(std::apply(function, values));
-            });
+        const SafetyChecksCounted checks;
+        try
+        {
+            if constexpr (std::is_void_v<R>)
+                std::apply(function, values);
+            else
+                result = ResultText(std::apply(function, values));
+        }
+        catch (const burst::host::KernelAbort& abort)
+        {
+            report.abort = abort;
+        }
         if (result) report.lines.push_back("result = " + *result);
         ReportAll(entry, storage, report.lines, std::index_sequence_for<Rest...>{});
-        const EngineActivity activity = CurrentEngineActivity();
-        if (activity.readChecks + activity.writeChecks + activity.slerpCalls > 0)
-            report.lines.push_back("engine: " + std::to_string(activity.readChecks) + " read checks, " +
-                                   std::to_string(activity.writeChecks) + " write checks, " +
-                                   std::to_string(activity.slerpCalls) + " vector slerp calls");
+        if (checks.reads + checks.writes > 0)
+            report.lines.push_back("engine: " + std::to_string(checks.reads) + " read checks, " +
+                                   std::to_string(checks.writes) + " write checks");
         return report;
     }
 

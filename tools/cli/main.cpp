@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 
 namespace cli
 {
@@ -50,21 +51,18 @@ std::string OneLine(const std::string& text)
     return line;
 }
 
-std::unique_ptr<LoadedModule> LoadCheckedModule(const std::string& path)
+void RequireRegularFile(const std::string& path)
 {
-    const ModuleFacts facts = InspectModule(path);
-    if (!facts.brokenRules.empty())
-        throw std::runtime_error(path + " is not a burst_kernels module: " + facts.brokenRules.front());
-    if (!LoadableHere(facts))
-        throw std::runtime_error(path + " is a " + facts.format +
-                                 ", which this platform's loader does not take" +
-#if defined(_WIN32)
-                                 " (use the Linux build of burst)"
-#else
-                                 " (use the Windows build of burst)"
-#endif
-        );
-    return std::make_unique<LoadedModule>(path);
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) throw UsageError(path + ": no such file");
+    if (!std::filesystem::is_regular_file(status)) throw UsageError(path + ": not a regular file");
+}
+
+burst::host::Module OpenModule(const std::string& path)
+{
+    RequireRegularFile(path);
+    return burst::host::Module(path);
 }
 
 } // namespace cli

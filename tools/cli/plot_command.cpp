@@ -36,16 +36,20 @@ void WriteFile(const std::string& path, const std::string& text)
 
 // Runs draw with an abort turned into an error: the plots pass valid inputs, so an abort
 // means the module is faulty.
-SvgChart Drawn(const Plot& plot, const LoadedModule& module)
+SvgChart Drawn(const Plot& plot, const burst::host::Module& module)
 {
-    std::optional<SvgChart> chart;
-    if (const auto abort = RunGuarded([&] { chart = plot.draw(module); }))
+    try
+    {
+        return plot.draw(module);
+    }
+    catch (const burst::host::KernelAbort& abort)
+    {
         throw std::runtime_error(std::string("plotting ") + plot.name + ", a kernel aborted with " +
-                                 abort->typeName + ": " + abort->message);
-    return *chart;
+                                 abort.what());
+    }
 }
 
-std::string Gallery(const LoadedModule& module, const std::string& modulePath)
+std::string Gallery(const burst::host::Module& module, const std::string& modulePath)
 {
     std::string page = "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
                        "<meta charset=\"utf-8\"/>\n<title>burst_kernels plot gallery</title>\n"
@@ -85,10 +89,10 @@ int RunPlot(const std::vector<std::string>& arguments)
         throw UsageError("nothing to plot called '" + what +
                          "' (easing, bezier, polyline, ballistic, falloff or gallery)");
     if (out.empty()) throw UsageError("expected --out FILE");
-    if (modulePath.empty()) modulePath = DefaultModulePath();
+    if (modulePath.empty()) modulePath = burst::host::DefaultModulePath();
 
-    const std::unique_ptr<LoadedModule> module = LoadCheckedModule(modulePath);
-    WriteFile(out, chosen ? Drawn(*chosen, *module).Document() : Gallery(*module, modulePath));
+    const burst::host::Module module = OpenModule(modulePath);
+    WriteFile(out, chosen ? Drawn(*chosen, module).Document() : Gallery(module, modulePath));
     std::printf("wrote %s\n", out.c_str());
     return 0;
 }

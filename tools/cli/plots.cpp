@@ -1,7 +1,6 @@
 #include "tools/cli/plots.h"
 
 #include "module/kernel_bodies.h"
-#include "tools/cli/kernel_catalog.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -16,12 +15,9 @@ using burst::ArrayView;
 using burst::Float3;
 
 // The export of the kernel called name, typed by its body's signature.
-template <auto Body> auto Export(const LoadedModule& module, const char* name)
+template <auto Body> auto Export(const burst::host::Module& module, const char* name)
 {
-    const std::vector<const KernelEntry*> entries = FindKernels(name);
-    void* const address = entries.empty() ? nullptr : module.Find(entries.front()->hash);
-    if (address == nullptr) throw std::runtime_error(std::string("the module does not export ") + name);
-    return reinterpret_cast<decltype(Body)>(address);
+    return reinterpret_cast<decltype(Body)>(module.KernelAddress(name));
 }
 
 // An engine array of Float3 over the whole of its elements, its handle matching its word.
@@ -71,7 +67,7 @@ std::string Text(float value, int digits = 6)
     return text;
 }
 
-SvgChart DrawEasing(const LoadedModule& module)
+SvgChart DrawEasing(const burst::host::Module& module)
 {
     const auto bounce = Export<&burst::EaseOutBounceLerp>(module, "EaseOutBounceLerp");
     const auto twoBounce = Export<&burst::EaseOutTwoBounceLerp>(module, "EaseOutTwoBounceLerp");
@@ -95,7 +91,7 @@ SvgChart DrawEasing(const LoadedModule& module)
     return chart;
 }
 
-SvgChart DrawBezier(const LoadedModule& module)
+SvgChart DrawBezier(const burst::host::Module& module)
 {
     const auto sample = Export<&burst::SampleQuadraticCurveTrimmed>(module, "SampleQuadraticCurveTrimmed");
     const auto controls = Export<&burst::QuadraticToCubicControls>(module, "QuadraticToCubicControls");
@@ -122,7 +118,7 @@ SvgChart DrawBezier(const LoadedModule& module)
     return chart;
 }
 
-SvgChart DrawPolyline(const LoadedModule& module)
+SvgChart DrawPolyline(const burst::host::Module& module)
 {
     const auto append = Export<&burst::AppendPolyline>(module, "AppendPolyline");
 
@@ -143,7 +139,7 @@ SvgChart DrawPolyline(const LoadedModule& module)
     return chart;
 }
 
-SvgChart DrawBallistic(const LoadedModule& module)
+SvgChart DrawBallistic(const burst::host::Module& module)
 {
     const auto steer = Export<&burst::SteerBallisticVelocity>(module, "SteerBallisticVelocity");
     const auto position = Export<&burst::PositionUnderAcceleration>(module, "PositionUnderAcceleration");
@@ -182,7 +178,7 @@ SvgChart DrawBallistic(const LoadedModule& module)
     return chart;
 }
 
-SvgChart DrawFalloff(const LoadedModule& module)
+SvgChart DrawFalloff(const burst::host::Module& module)
 {
     const auto falloff = Export<&burst::Falloff>(module, "Falloff");
     const auto squared = Export<&burst::SquaredDistanceFalloff>(module, "SquaredDistanceFalloff");

@@ -2,7 +2,7 @@
 // module: nothing plotted is computed by the tool itself except the sample positions.
 #pragma once
 
-#include "tools/cli/module_seam.h"
+#include "burst/host.hpp"
 #include "tools/cli/svg_writer.h"
 
 namespace cli
@@ -12,7 +12,7 @@ struct Plot
 {
     const char* name;
     const char* summary;
-    SvgChart (*draw)(const LoadedModule& module);
+    SvgChart (*draw)(const burst::host::Module& module);
 };
 
 const std::vector<Plot>& Plots();
