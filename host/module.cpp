@@ -42,13 +42,9 @@ std::map<void*, std::shared_ptr<StartedInstance>>& Instances()
     return instances;
 }
 
-#if defined(_WIN32)
-constexpr BinaryFormat NativeFormat = BinaryFormat::PortableExecutable;
-constexpr const char NativeFormatRefusal[] = "an ELF shared object; on Windows the host loads the DLL";
-#else
-constexpr BinaryFormat NativeFormat = BinaryFormat::Elf64;
-constexpr const char NativeFormatRefusal[] = "a Windows DLL; on Linux the host loads the ELF shared object";
-#endif
+constexpr const char* NativeFormatRefusal =
+    NativeFormat == BinaryFormat::Elf64 ? "a Windows DLL; on Linux the host loads the ELF shared object"
+                                        : "an ELF shared object; on Windows the host loads the DLL";
 
 void Start(StartedInstance& instance, const std::string& path)
 {

@@ -38,7 +38,5 @@ check_module() {
 }
 check_module linux build/linux/bin/burst check build/linux/bin/libburst_kernels.so
 check_module windows scripts/wine-run.sh build/windows/bin/burst.exe check build/windows/bin/burst_kernels.dll
-if [ -x build/linux-clang/bin/burst ]; then
-  check_module linux-clang build/linux-clang/bin/burst check build/linux-clang/bin/libburst_kernels.so
-fi
+check_module linux-clang build/linux-clang/bin/burst check build/linux-clang/bin/libburst_kernels.so
 echo "test: all passed in $(( $(date +%s) - start )) s"

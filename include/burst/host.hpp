@@ -63,6 +63,13 @@ enum class BinaryFormat
     PortableExecutable // a PE32+ image (the Windows module)
 };
 
+// The format this platform's loader takes: the only one Module opens here.
+#if defined(_WIN32)
+inline constexpr BinaryFormat NativeFormat = BinaryFormat::PortableExecutable;
+#else
+inline constexpr BinaryFormat NativeFormat = BinaryFormat::Elf64;
+#endif
+
 // Read from the file's bytes alone, without loading it, so either artifact can be inspected on
 // either platform. The reader never reads past the bytes it is given: a truncated or corrupted
 // file is refused with ModuleRefused, never read out of bounds.

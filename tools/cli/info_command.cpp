@@ -53,13 +53,10 @@ void Row(const char* label, const std::string& text)
 using burst::host::BinaryFacts;
 using burst::host::BinaryFormat;
 
-#if defined(_WIN32)
-constexpr BinaryFormat NativeFormat = BinaryFormat::PortableExecutable;
-constexpr const char OtherBuild[] = " (run the Linux build of burst)";
-#else
-constexpr BinaryFormat NativeFormat = BinaryFormat::Elf64;
-constexpr const char OtherBuild[] = " (run the Windows build of burst)";
-#endif
+using burst::host::NativeFormat;
+
+constexpr const char* OtherBuild = NativeFormat == BinaryFormat::Elf64 ? " (run the Windows build of burst)"
+                                                                       : " (run the Linux build of burst)";
 
 // The reader takes 64-bit ELF and PE32+ files only.
 std::string FormatText(const BinaryFacts& facts)
