@@ -150,6 +150,8 @@ BinaryFacts ReadPortableExecutable(const Image& image)
     facts.isPortableExecutable = true;
     facts.machine = image.At<std::uint16_t>(peHeader + 4, "the PE machine");
     facts.architecture = ArchitectureName(facts.machine, true);
+    constexpr std::uint16_t ImageFileDll = 0x2000;
+    facts.isDll = (image.At<std::uint16_t>(peHeader + 22, "the PE characteristics") & ImageFileDll) != 0;
     const auto sectionCount = image.At<std::uint16_t>(peHeader + 6, "the section count");
     const auto optionalSize = image.At<std::uint16_t>(peHeader + 20, "the optional header size");
     const std::uint64_t optional = std::uint64_t{peHeader} + 24;
@@ -160,6 +162,14 @@ BinaryFacts ReadPortableExecutable(const Image& image)
     if (sectionCount > MaximumPeSections) throw ModuleRefused("corrupt: more than 96 sections");
     const std::uint64_t sections = optional + optionalSize;
     image.Require(sections, std::uint64_t{sectionCount} * 40, "the section table");
+    // A truncated image keeps its headers and loses the end of its sections' data: refused
+    // here, even when the directories read below lie in what is left.
+    for (std::uint32_t i = 0; i < sectionCount; ++i)
+    {
+        const std::uint64_t section = sections + std::uint64_t{i} * 40;
+        image.Require(image.At<std::uint32_t>(section + 20, "a section's file offset"),
+                      image.At<std::uint32_t>(section + 16, "a section's file size"), "a section's data");
+    }
 
     // The file offset of length bytes at rva, which must lie in one section's data in the file.
     auto fileOffset = [&](std::uint32_t rva, std::uint64_t length, const char* what) -> std::uint64_t

@@ -42,13 +42,9 @@ std::map<void*, std::shared_ptr<StartedInstance>>& Instances()
     return instances;
 }
 
-#if defined(_WIN32)
-constexpr BinaryFormat NativeFormat = BinaryFormat::PortableExecutable;
-constexpr const char NativeFormatRefusal[] = "an ELF shared object; on Windows the host loads the DLL";
-#else
-constexpr BinaryFormat NativeFormat = BinaryFormat::Elf64;
-constexpr const char NativeFormatRefusal[] = "a Windows DLL; on Linux the host loads the ELF shared object";
-#endif
+constexpr const char* NativeFormatRefusal =
+    NativeFormat == BinaryFormat::Elf64 ? "a Windows DLL; on Linux the host loads the ELF shared object"
+                                        : "an ELF shared object; on Windows the host loads the DLL";
 
 void Start(StartedInstance& instance, const std::string& path)
 {
@@ -66,6 +62,16 @@ void Start(StartedInstance& instance, const std::string& path)
 }
 
 } // namespace
+
+BinaryFacts CheckModuleFile(const std::string& path)
+{
+    BinaryFacts facts = ReadBinaryFacts(path);
+    const ContractReport report = CheckContract(facts);
+    if (!report.Kept())
+        throw ModuleRefused(path + ": not a burst_kernels module: " + report.violations.front());
+    if (facts.format != NativeFormat) throw ModuleRefused(path + ": " + NativeFormatRefusal);
+    return facts;
+}
 
 struct Module::State
 {
@@ -86,11 +92,7 @@ struct Module::State
 Module::Module(const std::string& path) : state_(std::make_unique<State>())
 {
     state_->path = path;
-    state_->facts = ReadBinaryFacts(path);
-    const ContractReport report = CheckContract(state_->facts);
-    if (!report.Kept())
-        throw ModuleRefused(path + ": not a burst_kernels module: " + report.violations.front());
-    if (state_->facts.format != NativeFormat) throw ModuleRefused(path + ": " + NativeFormatRefusal);
+    state_->facts = CheckModuleFile(path);
 
     std::unique_ptr<ModuleFile> file;
     try

@@ -64,6 +64,8 @@ ContractReport CheckContract(const BinaryFacts& facts)
         report.violations.push_back("built for " + facts.architecture + ", not x86-64");
     if (facts.format == BinaryFormat::Elf64 && facts.elfType != 3)
         report.violations.push_back("not a shared object (ELF type " + std::to_string(facts.elfType) + ")");
+    if (facts.format == BinaryFormat::PortableExecutable && !facts.isDll)
+        report.violations.push_back("an executable image, not a DLL");
 
     const std::vector<std::string> expected = ExpectedExportNames();
     const std::set<std::string> exported(facts.exports.begin(), facts.exports.end());

@@ -28,4 +28,20 @@ scripts/build.sh linux-fuzz
 scripts/fuzz.sh 15
 
 scripts/compare-digests.sh
+
+# Conformance as a user checks a module build: burst check on every module built, each with
+# the tool built beside it (the DLL with the Windows tool under Wine).
+check_module() {
+  local name=$1 out=build/check-$1.txt
+  shift
+  if ! "$@" > "$out"; then
+    grep -v '^pass' "$out" || true
+    echo "test: burst check fails on the $name module (full list in $out)" >&2
+    exit 1
+  fi
+  echo "check $name: $(tr -d '\r' < "$out" | tail -n 1)"
+}
+check_module linux build/linux/bin/burst check build/linux/bin/libburst_kernels.so
+check_module windows scripts/wine-run.sh build/windows/bin/burst.exe check build/windows/bin/burst_kernels.dll
+check_module linux-clang build/linux-clang/bin/burst check build/linux-clang/bin/libburst_kernels.so
 echo "test: all passed in $(( $(date +%s) - start )) s"

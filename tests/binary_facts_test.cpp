@@ -133,6 +133,15 @@ TEST(BinaryFacts, RefusesEveryTruncationWithoutReadingPastIt)
         ASSERT_TRUE(guarded.ReadsOrRefuses(bytes, bytes.size() - cut)) << "cut " << cut;
 }
 
+// Whatever part of the file the directories lie in, a module cut short is refused: the ELF
+// loses its section table, the DLL its last sections' data.
+TEST(BinaryFacts, RefusesTheModuleCutShort)
+{
+    const std::vector<unsigned char> bytes = ModuleBytes();
+    for (const std::size_t length : {bytes.size() / 2, bytes.size() - 1})
+        EXPECT_THROW(ReadBinaryFacts(bytes.data(), length), ModuleRefused) << "length " << length;
+}
+
 TEST(BinaryFacts, RefusesCorruptedFieldsWithoutReadingPastTheFile)
 {
     const std::vector<unsigned char> original = ModuleBytes();

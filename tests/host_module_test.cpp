@@ -274,6 +274,17 @@ TEST(HostModule, RefusesWhatIsNotOneOfOurModulesSayingWhy)
                 << c.label << ": " << refused.what();
             EXPECT_EQ(std::string(refused.what()).rfind(c.path, 0), 0u) << c.label << ": names the file";
         }
+        // The same refusal without a Module, for tools that load a module their own way.
+        try
+        {
+            burst::host::CheckModuleFile(c.path);
+            ADD_FAILURE() << c.label << ": checked";
+        }
+        catch (const ModuleRefused& refused)
+        {
+            EXPECT_NE(std::string(refused.what()).find(c.reason), std::string::npos)
+                << c.label << ": " << refused.what();
+        }
         BurstModule* opened = reinterpret_cast<BurstModule*>(1);
         EXPECT_EQ(BurstOpenModule(c.path.c_str(), &opened), BURST_REFUSED) << c.label;
         EXPECT_EQ(opened, nullptr) << c.label;
@@ -295,6 +306,7 @@ TEST(HostModule, ContractNamesEachRuleAFileBreaks)
     BinaryFacts dll;
     dll.format = burst::host::BinaryFormat::PortableExecutable;
     dll.isPortableExecutable = true;
+    dll.isDll = true;
     dll.machine = 0x8664;
     dll.architecture = "x86-64";
     dll.exports = burst::host::ExpectedExportNames();
@@ -306,6 +318,7 @@ TEST(HostModule, ContractNamesEachRuleAFileBreaks)
     BinaryFacts so = dll;
     so.format = burst::host::BinaryFormat::Elf64;
     so.isPortableExecutable = false;
+    so.isDll = false; // the DLL rule is the PE image's alone
     so.machine = 62;
     so.elfType = 3;
     so.imports = {"Sleef_sinf_u35"}; // a shared object may import
@@ -325,6 +338,8 @@ TEST(HostModule, ContractNamesEachRuleAFileBreaks)
     };
     add(
         "an entry point", dll, [](BinaryFacts& f) { f.entryPoint = 0x1234; }, "has an entry point (0x1234)");
+    add(
+        "a PE executable", dll, [](BinaryFacts& f) { f.isDll = false; }, "an executable image, not a DLL");
     add(
         "an import", dll, [](BinaryFacts& f) { f.imports = {"KERNEL32.dll"}; }, "imports KERNEL32.dll");
     add(

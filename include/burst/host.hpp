@@ -63,6 +63,13 @@ enum class BinaryFormat
     PortableExecutable // a PE32+ image (the Windows module)
 };
 
+// The format this platform's loader takes: the only one Module opens here.
+#if defined(_WIN32)
+inline constexpr BinaryFormat NativeFormat = BinaryFormat::PortableExecutable;
+#else
+inline constexpr BinaryFormat NativeFormat = BinaryFormat::Elf64;
+#endif
+
 // Read from the file's bytes alone, without loading it, so either artifact can be inspected on
 // either platform. The reader never reads past the bytes it is given: a truncated or corrupted
 // file is refused with ModuleRefused, never read out of bounds.
@@ -73,6 +80,7 @@ struct BinaryFacts
     std::uint16_t machine = 0;                  // ELF e_machine or PE Machine
     std::string architecture;                   // "x86-64", or the number for any other
     std::uint16_t elfType = 0;                  // ELF e_type (3: shared object)
+    bool isDll = false;                         // PE: the image is marked a DLL, not an executable
     std::vector<std::string> exports;           // ELF: defined global dynamic symbols; PE: export names
     std::vector<std::string> imports;           // ELF: undefined dynamic symbols; PE: imported DLL names
     std::uint32_t entryPoint = 0;               // PE AddressOfEntryPoint
@@ -104,6 +112,11 @@ struct ContractReport
 };
 
 ContractReport CheckContract(const BinaryFacts& facts);
+
+// What Module checks before the platform loader sees a file: reads its facts and refuses it,
+// with ModuleRefused naming the file and the rule, when it cannot be read, breaks the contract
+// or is the other platform's module. For tools that load a module their own way.
+BinaryFacts CheckModuleFile(const std::string& path);
 
 // ---- The kernels ---------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace digest
@@ -79,6 +80,12 @@ using Generator = std::function<void(void* exportAddress, Corpus& corpus, Digest
 
 std::map<std::string, Generator>& Generators();
 
+// The digest of one kernel export over the corpus seeded by the kernel's name (both exports
+// of one name see the same inputs), or nothing when no generator covers that kernel.
+// afterCall, when given, sees the call's number and the running digest after each call.
+std::optional<std::uint64_t> DigestOfExport(const std::string& kernelName, void* exportAddress,
+                                            const std::function<void(int, std::uint64_t)>& afterCall = {});
+
 struct GeneratorRegistrar
 {
     GeneratorRegistrar(const char* kernelName, Generator generator)
@@ -90,9 +97,8 @@ struct GeneratorRegistrar
 } // namespace digest
 
 #define BURST_DIGEST_GENERATOR(KernelName)                                                                   \
-    static void DigestOne##KernelName(void* exportAddress, digest::Corpus& corpus,                     \
-                                      digest::Digest& digest);                                               \
+    static void DigestOne##KernelName(void* exportAddress, digest::Corpus& corpus, digest::Digest& digest);  \
     static const digest::GeneratorRegistrar digestRegistrar##KernelName{#KernelName, DigestOne##KernelName}; \
-    static void DigestOne##KernelName([[maybe_unused]] void* exportAddress,                            \
+    static void DigestOne##KernelName([[maybe_unused]] void* exportAddress,                                  \
                                       [[maybe_unused]] digest::Corpus& corpus,                               \
                                       [[maybe_unused]] digest::Digest& digest)

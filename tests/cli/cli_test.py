@@ -1,0 +1,475 @@
+#!/usr/bin/env python3
+"""The command-line tool, run as a user runs it: every command once for success and once for
+each class of error, as a table of cases, against one artifact (the Linux module with the
+Linux tool, or the DLL with the Windows tool under Wine).
+
+    cli_test.py --tool BURST --module MODULE --golden GOLDEN --work DIR
+                [--runner WRAPPER] [--other-module FILE]
+
+Expected values are the documented examples of the kernels, worked by hand; hostile module
+files are made here from the artifact by truncating it and by overwriting header fields.
+"""
+import argparse
+import concurrent.futures
+import math
+import os
+import pathlib
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import xml.dom.minidom
+
+options = None
+pool = None
+Timeout = 180  # seconds a run may take before it counts as hung; check under Wine on a loaded machine takes ~10
+results = []  # (label, future of the list of problems), printed in this order at the end
+
+
+def run(*arguments):
+    command = ([options.runner] if options.runner else []) + [options.tool] + [str(a) for a in arguments]
+    # Output goes to files, not pipes: a Wine server that the run starts inherits them and may
+    # outlive it, and a pipe would keep this case waiting for the server to exit.
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        code = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=Timeout).returncode
+        out.seek(0)
+        err.seek(0)
+        return code, out.read().decode(errors="replace").replace("\r", ""), err.read().decode(errors="replace").replace("\r", "")
+
+
+def evaluate(arguments, status, stdout, stderr):
+    try:
+        code, out, err = run(*arguments)
+    except subprocess.TimeoutExpired:
+        return [f"hung: no exit within {Timeout} s: burst {' '.join(map(str, arguments))}"], ""
+    except OSError as error:
+        return [f"cannot run {options.tool}: {error}"], ""
+    problems = []
+    if code != status:
+        problems.append(f"status {code}, expected {status}")
+    for text in stdout:
+        if text not in out:
+            problems.append(f"stdout lacks {text!r}")
+    lines = err.splitlines()
+    if status == 0 and err:
+        problems.append(f"stderr not empty: {err!r}")
+    if status != 0:
+        if len(lines) != 1:
+            problems.append(f"stderr is {len(lines)} lines, expected one: {err!r}")
+        elif stderr and not re.search(stderr, lines[0]):
+            problems.append(f"stderr {lines[0]!r} does not match {stderr!r}")
+    if problems:
+        problems.append(f"burst {' '.join(map(str, arguments))}\n      stdout: {out[-2000:]!r}")
+    return problems, out
+
+
+def expect(label, arguments, status, stdout=(), stderr=None, after=None):
+    """Runs the tool; the status must be status, every text in stdout must appear on stdout, and
+    stderr must be empty (status 0) or one line matching the regular expression stderr. Cases
+    run concurrently (a case given after= starts once that earlier case is done); returns the
+    future of (problems, stdout)."""
+    def case():
+        if after is not None:
+            after.result()
+        return evaluate(arguments, status, stdout, stderr)
+
+    future = pool.submit(case)
+    results.append((label, lambda: future.result()[0]))
+    return future
+
+
+def verify(label, check, after):
+    """A check of what an earlier case produced, made once that case is done."""
+    def checked():
+        after.result()
+        try:
+            check()
+        except Exception as error:  # a malformed file, a missing series or a wrong point
+            return [f"{type(error).__name__} {error}"]
+        return []
+
+    results.append((label, checked))
+
+
+# ---- Hostile copies of a module file -----------------------------------------------------------
+
+def patched(source, name, edits):
+    """A copy of source with bytes overwritten: edits maps offsets to bytes."""
+    data = bytearray(pathlib.Path(source).read_bytes())
+    for offset, value in edits.items():
+        data[offset:offset + len(value)] = value
+    path = pathlib.Path(options.work) / name
+    path.write_bytes(bytes(data))
+    return path
+
+
+def truncated(source, name, length):
+    path = pathlib.Path(options.work) / name
+    path.write_bytes(pathlib.Path(source).read_bytes()[:length])
+    return path
+
+
+def renamed_export(source, name):
+    """burst.setup_extra renamed in the file's string table: one export missing, one extra."""
+    data = pathlib.Path(source).read_bytes()
+    at = data.index(b"burst.setup_extra\0")
+    return patched(source, name, {at + len("burst.setup_extr"): b"X"})
+
+
+def hostile_copies(module):
+    """(label, file, stderr pattern): files that must be refused with one clear line."""
+    data = pathlib.Path(module).read_bytes()
+    stem = pathlib.Path(module).name
+    copies = []
+    for length in (0, 1, 4, 63, 200, 1024, len(data) // 2):
+        copies.append((f"{stem} truncated to {length} bytes", truncated(module, f"{stem}.cut{length}", length),
+                       r"neither an ELF nor a PE file|truncated or corrupt"))
+    copies.append((f"{stem} with an export renamed", renamed_export(module, f"{stem}.renamed"),
+                   r"does not export burst\.setup_extra$"))
+    if data[:4] == b"\x7fELF":
+        section_table, = struct.unpack_from("<Q", data, 0x28)
+        entry_size, count = struct.unpack_from("<HH", data, 0x3A)
+        dynsym = next(section_table + i * entry_size for i in range(count)
+                      if struct.unpack_from("<I", data, section_table + i * entry_size + 4)[0] == 11)
+        copies += [
+            (f"{stem} dynamic symbols past the end",
+             patched(module, f"{stem}.dynsym", {dynsym + 24: struct.pack("<Q", len(data) - 8)}),
+             r"the dynamic symbol table lies outside the file"),
+            (f"{stem} built for AArch64", patched(module, f"{stem}.aarch64", {18: struct.pack("<H", 183)}),
+             r"built for AArch64"),
+            (f"{stem} as 32-bit ELF", patched(module, f"{stem}.elf32", {4: b"\x01"}), r"32-bit"),
+            (f"{stem} section table past the end",
+             patched(module, f"{stem}.shoff", {0x28: struct.pack("<Q", len(data) + 4096)}),
+             r"the section table lies outside the file"),
+            (f"{stem} section table at the top of the address space",
+             patched(module, f"{stem}.shoff-wrap", {0x28: struct.pack("<Q", 2**64 - 6)}),
+             r"the section table lies outside the file"),
+            (f"{stem} with 65535 sections", patched(module, f"{stem}.shnum", {0x3C: struct.pack("<H", 0xFFFF)}),
+             r"the section table lies outside the file"),
+        ]
+    else:
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        optional = pe + 24
+        copies += [
+            (f"{stem} built for i386", patched(module, f"{stem}.i386", {pe + 4: struct.pack("<H", 0x014C)}),
+             r"built for x86, not x86-64"),
+            (f"{stem} with an entry point", patched(module, f"{stem}.entry", {optional + 16: struct.pack("<I", 0x1000)}),
+             r"entry point"),
+            (f"{stem} marked an executable",
+             patched(module, f"{stem}.exe", {pe + 22: struct.pack("<H", struct.unpack_from("<H", data, pe + 22)[0] & ~0x2000)}),
+             r"an executable image, not a DLL"),
+            (f"{stem} PE header past the end", patched(module, f"{stem}.lfanew", {0x3C: struct.pack("<I", 0xFFFFFFF0)}),
+             r"the PE signature lies outside the file"),
+            (f"{stem} export directory outside every section",
+             patched(module, f"{stem}.exports", {optional + 112: struct.pack("<I", 0xFFFFFF00)}),
+             r"the export directory lies outside every section"),
+            (f"{stem} with 65535 sections", patched(module, f"{stem}.sections", {pe + 6: struct.pack("<H", 0xFFFF)}),
+             r"more than 96 sections"),
+        ]
+    return copies
+
+
+# ---- Pictures ------------------------------------------------------------------------------------
+
+def series(document, label):
+    """The exact values of the plotted series with this label, as (x, y) floats."""
+    for group in document.getElementsByTagName("g"):
+        if group.getAttribute("data-label") == label:
+            return [tuple(float(v) for v in point.split(",")) for point in group.getAttribute("data-points").split()]
+    raise AssertionError(f"no series {label!r}")
+
+
+def value_at(points, x):
+    matches = [y for px, y in points if px == x]
+    if not matches:
+        raise AssertionError(f"no point at x = {x}")
+    return matches[0]
+
+
+def close(a, b, tolerance):
+    return abs(a[0] - b[0]) <= tolerance and abs(a[1] - b[1]) <= tolerance
+
+
+def quadratic(p0, p1, p2, t):
+    u = 1 - t
+    return tuple(u * u * a + 2 * u * t * b + t * t * c for a, b, c in zip(p0, p1, p2))
+
+
+def check_easing(document):
+    bounce, two = series(document, "EaseOutBounceLerp"), series(document, "EaseOutTwoBounceLerp")
+    assert value_at(bounce, 0) == 0 and value_at(bounce, 1) == 1
+    assert value_at(bounce, 0.5) == 0.765625 and value_at(two, 0.5) == 0.765625
+    assert value_at(two, 1) == 1.1875
+    assert value_at(series(document, "QuadraticBiasLerp bias 0.5"), 0.5) == 0.75
+    assert value_at(series(document, "StagedEase level 0.05"), 0.5) == 0.8125
+    assert value_at(series(document, "StagedEase level 1/90"), 0.25) == 0.25
+
+
+def check_bezier(document):
+    start, control, end = (0, 0), (0, 2), (4, 0)
+    curve = series(document, "curve, 65 samples")
+    assert len(curve) == 65 and curve[0] == start and curve[64] == end
+    for i, expected in ((16, (0.25, 0.75)), (32, (1, 1)), (48, (2.25, 0.75))):
+        assert close(curve[i], expected, 1e-6), (i, curve[i])
+    # Trims become parameters through the length by max(9 / 2, 4) = 4 chords.
+    chord = [quadratic(start, control, end, i / 4) for i in range(5)]
+    length = sum(math.dist(chord[i], chord[i + 1]) for i in range(4))
+    t_start, t_end = 1 / length, (length - 0.5) / length
+    trimmed = series(document, "trimmed, 9 samples")
+    assert len(trimmed) == 9
+    for i in range(9):
+        expected = quadratic(start, control, end, t_start + (t_end - t_start) / 8 * i)
+        assert close(trimmed[i], expected, 1e-5), (i, trimmed[i], expected)
+
+
+def check_polyline(document):
+    source = series(document, "source points")
+    written = series(document, "AppendPolyline, cap 8")
+    # Zigzag segments are sqrt(1 + 1.5^2) = 1.80 long: four fit under 8, the fifth is cut.
+    assert len(written) == 6 and written[:5] == source[:5]
+    length = sum(math.dist(written[i], written[i + 1]) for i in range(5))
+    assert abs(length - 8) < 1e-5, length
+
+
+def check_ballistic(document):
+    labels = [g.getAttribute("data-label") for g in document.getElementsByTagName("g")
+              if g.getAttribute("data-label").startswith("t = ")]
+    assert len(labels) == 3
+    for label in labels:
+        assert series(document, label)[0] == (0, 0)
+    # The full launch reaches the target: the 45-degree solution passes through (10, 2).
+    full = series(document, [label for label in labels if label.startswith("t = 1:")][0])
+    assert any(close(point, (10, 2), 1e-4) for point in full), full
+
+
+def check_falloff(document):
+    plain, floored = series(document, "Falloff, lower 0"), series(document, "Falloff, lower 0.25")
+    squared = series(document, "SquaredDistanceFalloff")
+    for x, y in ((-2, 1), (0, 1), (5, 0.5), (10, 0), (12, 0)):
+        assert value_at(plain, x) == y, (x, value_at(plain, x))
+    assert value_at(floored, 9) == 0.25 and value_at(floored, 5) == 0.5
+    assert value_at(squared, 5) == 0.75 and value_at(squared, 10) == 0
+
+
+PICTURES = {"easing": check_easing, "bezier": check_bezier, "polyline": check_polyline,
+            "ballistic": check_ballistic, "falloff": check_falloff}
+
+
+def picture(path, check):
+    def parse_and_check():
+        document = xml.dom.minidom.parse(str(path))
+        assert document.documentElement.tagName in ("svg", "html")
+        check(document)
+    return parse_and_check
+
+
+# ---- The table ------------------------------------------------------------------------------------
+
+def main():
+    global options
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--runner")
+    parser.add_argument("--module", required=True)
+    parser.add_argument("--golden", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--other-module")
+    options = parser.parse_args()
+    global pool
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=4)
+    if options.runner:
+        # Every case starts the tool under Wine. Without a server that outlives each process,
+        # Wine starts its server and devices anew each time (seconds per case); this one stays
+        # up across the cases and exits by itself 30 s after the last.
+        subprocess.run(["wineserver", "-p", "30"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=False)
+    work = pathlib.Path(options.work)
+    shutil.rmtree(work, ignore_errors=True)
+    work.mkdir(parents=True)
+    m = options.module
+    text_file = work / "notes.txt"
+    text_file.write_text("not a module\n")
+    missing = work / "no-such-module.so"
+
+    for label, arguments, status, stdout, stderr in [
+        ("overview", ["--help"], 0, ["usage: burst COMMAND"], None),
+        ("no command", [], 2, [], r"expected a COMMAND"),
+        ("unknown command", ["frobnicate"], 2, [], r"unknown command 'frobnicate'"),
+        ("info --help", ["info", "--help"], 0, ["usage: burst info MODULE"], None),
+        ("call --help lists every kernel", ["call", "--help"], 0,
+         ["usage: burst call", "DistanceSquared3(Float3 a, Float3 b) -> float", "a83735b7c0a11424acbbeb20b66fb291",
+          "AnimateFloat4WeightedJob(field=value...): a Float4 job record"], None),
+        ("check --help", ["check", "--help"], 0, ["usage: burst check MODULE"], None),
+        ("plot --help", ["plot", "--help"], 0, ["usage: burst plot WHAT", "gallery"], None),
+    ]:
+        expect(label, arguments, status, stdout, stderr)
+
+    native = pathlib.Path(m).suffix == ".dll"
+    kept = ["exports      218 names, 218 expected; none missing; none extra",
+            "start-up     90 engine names resolved, in the export table's order", "contract     kept"]
+    if native:
+        kept += ["format       PE32+ DLL, x86-64", "imports      none", "entry point  none",
+                 "unwind       218 of 218 exports covered"]
+    else:
+        kept += ["format       ELF 64-bit shared object, x86-64"]
+    expect(f"info {pathlib.Path(m).name}", ["info", m], 0, kept)
+    for label, arguments, status, stderr in [
+        ("info without a file", ["info"], 2, r"expected one MODULE"),
+        ("info with two files", ["info", m, m], 2, r"expected one MODULE"),
+        ("info on a missing path", ["info", missing], 2, r"no such file"),
+        ("info on a directory", ["info", work], 2, r"not a regular file"),
+        ("info on a text file", ["info", text_file], 1, r"neither an ELF nor a PE file"),
+    ]:
+        expect(label, arguments, status, [], stderr)
+    hostile = hostile_copies(m)
+    if options.other_module and not os.path.exists(options.other_module):
+        print(f"--    not read: the other platform's module {options.other_module} (its preset is not built)")
+    if options.other_module and os.path.exists(options.other_module):
+        other = options.other_module
+        expect(f"info reads the other platform's {pathlib.Path(other).name}", ["info", other], 0,
+               ["exports      218 names, 218 expected", "start-up     not run: this platform cannot load"])
+        hostile += hostile_copies(other)
+    for label, path, stderr in hostile:
+        expect(f"info refuses {label}", ["info", path], 1, [], stderr)
+
+    for label, arguments, stdout in [
+        ("a float result", ["DistanceSquared3", "1,2,3", "4,6,3"], ["result = 25 [0x41C80000]"]),
+        ("floats as bits, kernel by hash", ["a83735b7c0a11424acbbeb20b66fb291", "0x3F800000,2,3", "4,6,3"],
+         ["result = 25 [0x41C80000]"]),
+        ("a written Float3", ["StepToward3", "0,0,0", "0,0,10", "3", "-"], ["out = 0,0,3 [0x00000000,0x00000000,0x40400000]"]),
+        ("a written Quat", ["LookRotationOrthoUp", "0,0,1", "0,1,0", "-"], ["out = 0,0,0,1 [0x00000000,0x00000000,0x00000000,0x3F800000]"]),
+        ("poses snapped to the target", ["BlendTransformToward", "0,0,0,0,0,0,1", "1,1,1", "1,2,3,0,0,0.70710677,0.70710677",
+                                         "2,2,2", "0.1", "false", "1", "0", "0", "1", "0", "2", "1", "0"],
+         ["current = 1,2,3,0,0,0.70710677,0.70710677 [0x3F800000,0x40000000,0x40400000,0x00000000,0x00000000,0x3F3504F3,0x3F3504F3]",
+          "currentScale = 2,2,2"]),
+        ("a truth byte of 2 is false", ["LimitStepLength", "5", "2", "10,0,0", "0,0,0", "10,0,0", "0"],
+         ["result = 1 (true)", "point = 5,0,0", "travelled = 10 [0x41200000]"]),
+        ("an array written", ["SampleTrimmedSegment", "0,0,0", "10,0,0", "1", "2", "zeros:3"],
+         ["result = 1 (true)", "points[0] = 1,0,0", "points[1] = 4.5,0,0", "points[2] = 8,0,0"]),
+        ("an array read and written", ["AppendPolyline", "1", "3", "2.5", "0", "1", "1", "1,0,0/2,0,0/3,0,0", "zeros:3",
+                                       "0,0,0/9,9,9/9,9,9/9,9,9/9,9,9"],
+         ["result = 4", "points[1] = 1,0,0", "points[2] = 2,0,0", "points[3] = 2.5,0,0", "points[4] = 9,9,9"]),
+        ("a version word that sends writes to the engine", ["SampleTrimmedSegment", "0,0,0", "10,0,0", "1", "2", "zeros:3#10"],
+         ["engine: 0 read checks, 3 write checks\n"]),
+        ("a job record", ["AnimateFloatJob", "curve=0,1", "progress=51", "from=10", "to=20", "previous=0"],
+         ["output[0] = 12 [0x41400000]"]),
+        ("a printed decimal reads back to its bits", ["MultiplyComponents3", "0.24999999,1,1", "1,1,1", "-"],
+         ["out = 0.24999999,1,1 [0x3E7FFFFF,0x3F800000,0x3F800000]"]),
+    ]:
+        expect(f"call: {label}", ["call", m] + arguments, 0, stdout)
+    for label, arguments, status, stdout, stderr in [
+        ("an out-of-range abort", ["SampleDirectedCurve", "5", "0.5", "0,0,0", "0,1,0", "4,0,0", "zeros:5@0:2"], 1,
+         ["points[2] = 1,1,0", "points[3] = 0,0,0", "abort = System.IndexOutOfRangeException: Index 3 is out of restricted"],
+         r"SampleDirectedCurve aborted with System\.IndexOutOfRangeException: Index 3 is out of restricted"),
+        ("a job with an empty output", ["AnimateFloatJob", "output=zeros:0"], 1, ["output = (empty)"],
+         r"System\.IndexOutOfRangeException: Index 0 is out of range of '0' Length\.$"),
+        ("no module", [], 2, [], r"expected MODULE KERNEL"),
+        ("an unknown kernel", ["Frobnicate3"], 2, [], r"no kernel is called 'Frobnicate3'"),
+        ("too few arguments", ["DistanceSquared3", "1,2,3"], 2, [], r"takes 2 arguments, 1 given"),
+        ("too many arguments", ["DistanceSquared3", "1,2,3", "1,2,3", "1"], 2, [], r"takes 2 arguments, 3 given"),
+        ("a malformed float", ["DistanceSquared3", "1,2,x", "0,0,0"], 2, [], r"'x' is not a float"),
+        ("a float out of range", ["DistanceSquared3", "1e40,0,0", "0,0,0"], 2, [], r"outside the float range"),
+        ("a malformed bit pattern", ["DistanceSquared3", "0x3F80000G,0,0", "0,0,0"], 2, [], r"not a bit pattern"),
+        ("too many bits", ["DistanceSquared3", "0x3F8000000,0,0", "0,0,0"], 2, [], r"more than 32 bits"),
+        ("a Float3 of two components", ["DistanceSquared3", "1,2", "0,0,0"], 2, [], r"not a Float3"),
+        ("a malformed integer", ["CubicBezierLength", "0,0,0", "1,0,0", "2,0,0", "3,0,0", "2.5"], 2, [], r"not an integer"),
+        ("an integer out of range", ["CubicBezierLength", "0,0,0", "1,0,0", "2,0,0", "3,0,0", "3000000000"], 2, [],
+         r"outside the 32-bit signed range"),
+        ("a malformed truth", ["LimitStepLength", "5", "maybe", "1,0,0", "0,0,0", "1,0,0", "0"], 2, [],
+         r"'maybe' is not a truth byte"),
+        ("a truth byte out of range", ["LimitStepLength", "5", "256", "1,0,0", "0,0,0", "1,0,0", "0"], 2, [],
+         r"not a truth byte"),
+        ("a negative array length", ["SampleTrimmedSegment", "0,0,0", "1,0,0", "0", "0", "zeros:-1"], 2, [],
+         r"0 to \d+ elements"),
+        ("a malformed array range", ["SampleTrimmedSegment", "0,0,0", "1,0,0", "0", "0", "zeros:3@1"], 2, [],
+         r"a range is @MIN:MAX"),
+        ("an unknown job field", ["AnimateFloatJob", "colour=3"], 2, [], r"no field colour"),
+        ("a job field twice", ["AnimateFloatJob", "from=1", "from=2"], 2, [], r"given twice"),
+        ("a progress beyond a byte", ["AnimateFloatJob", "progress=300"], 2, [], r"0 to 255"),
+        ("a missing module", ["DistanceSquared3", "1,2,3", "4,6,3"], 2, [], r"no such file"),
+    ]:
+        path = [] if label == "no module" else [missing if label == "a missing module" else m]
+        expect(f"call: {label}", ["call"] + path + arguments, status, stdout, stderr)
+    for label, path, stderr in hostile[:1] + hostile[-3:] + [("a text file", text_file, r"neither an ELF nor a PE file")]:
+        expect(f"call refuses {label}", ["call", path, "DistanceSquared3", "1,2,3", "4,6,3"], 1, [], stderr)
+    if options.other_module and os.path.exists(options.other_module):
+        expect("call refuses the other platform's module", ["call", options.other_module, "DistanceSquared3", "1,2,3",
+                                                            "4,6,3"], 1, [], r"on (Linux|Windows) the host loads the")
+
+    checked = expect("check against the built-in golden digests", ["check", m], 0, ["72 passed, 0 failed"])
+
+    def one_line_per_export():
+        lines = checked.result()[1].splitlines()
+        assert sum(line.startswith("pass  ") for line in lines) == 72, lines
+
+    verify("check prints one line per export", one_line_per_export, checked)
+    written = work / "written_golden.txt"
+    wrote = expect("check --write-golden", ["check", m, "--write-golden", written], 0, ["wrote"])
+    golden_rows = [l for l in pathlib.Path(options.golden).read_text().splitlines() if not l.startswith("#")]
+
+    def written_is_golden():
+        assert [l for l in written.read_text().splitlines() if not l.startswith("#")] == golden_rows
+
+    verify("the written golden file equals tools/digest/golden_digests.txt", written_is_golden, wrote)
+    expect("check against a golden file", ["check", m, "--golden", written], 0, ["72 passed, 0 failed"], after=wrote)
+    altered = work / "altered_golden.txt"
+    altered.write_text("\n".join(golden_rows[:11] + [golden_rows[11][:-1] + ("0" if golden_rows[11][-1] != "0" else "1")]
+                                 + golden_rows[12:] + ["0123456789abcdef0123456789abcdef Retired 0000000000000000"]) + "\n")
+    malformed = work / "malformed_golden.txt"
+    malformed.write_text("a83735b7c0a11424acbbeb20b66fb291 DistanceSquared3 xyz\n")
+    for label, arguments, status, stdout, stderr in [
+        ("check finds a changed digest and a retired export", ["check", m, "--golden", altered], 1,
+         ["FAIL  a83735b7c0a11424acbbeb20b66fb291 DistanceSquared3", "not an export of this module version",
+          "71 passed, 2 failed"], r"differs from the golden digests in 2 of 73 exports"),
+        ("check with a malformed golden file", ["check", m, "--golden", malformed], 2, [], r"line 1 is not HASH NAME DIGEST"),
+        ("check with a missing golden file", ["check", m, "--golden", missing], 2, [], r"cannot be read"),
+        ("check without a module", ["check"], 2, [], r"expected a MODULE"),
+        ("check with an unknown option", ["check", m, "--fast"], 2, [], r"unknown option --fast"),
+        ("check with both golden options", ["check", m, "--golden", written, "--write-golden", altered], 2, [],
+         r"exclude each other"),
+        ("check on a missing path", ["check", missing], 2, [], r"no such file"),
+        ("check on a text file", ["check", text_file], 1, [], r"neither an ELF nor a PE file"),
+    ] + [(f"check refuses {label}", ["check", path], 1, [], stderr) for label, path, stderr in hostile[-2:]]:
+        expect(label, arguments, status, stdout, stderr)
+
+    for what, check in PICTURES.items():
+        path = work / f"{what}.svg"
+        if path.exists():
+            path.unlink()
+        plotted = expect(f"plot {what}", ["plot", what, "--out", path, "--module", m], 0, [f"wrote {path}"])
+        verify(f"plot {what}: well-formed, the kernels' points", picture(path, check), plotted)
+    gallery = work / "gallery.html"
+    plotted = expect("plot gallery", ["plot", "gallery", "--out", gallery, "--module", m], 0, ["wrote"])
+    def check_gallery(document):
+        assert len(document.getElementsByTagName("svg")) == len(PICTURES)
+        for check in PICTURES.values():
+            check(document)
+
+    verify("plot gallery: well-formed, every picture", picture(gallery, check_gallery), plotted)
+    for label, arguments, status, stderr in [
+        ("plot without WHAT", ["plot", "--out", work / "x.svg"], 2, r"expected WHAT"),
+        ("plot of an unknown picture", ["plot", "sunset", "--out", work / "x.svg"], 2, r"nothing to plot called 'sunset'"),
+        ("plot without --out", ["plot", "easing", "--module", m], 2, r"expected --out FILE"),
+        ("plot with --out and no file", ["plot", "easing", "--out"], 2, r"--out needs a value"),
+        ("plot into a missing directory", ["plot", "easing", "--out", work / "missing" / "x.svg", "--module", m], 1,
+         r"cannot be written"),
+        ("plot with a text file as module", ["plot", "easing", "--out", work / "x.svg", "--module", text_file], 1,
+         r"neither an ELF nor a PE file"),
+    ]:
+        expect(label, arguments, status, [], stderr)
+
+    failed = 0
+    for label, outcome in results:
+        problems = outcome()
+        if problems:
+            failed += 1
+            print(f"FAIL  {label}: " + "\n      ".join(problems))
+        else:
+            print(f"ok    {label}")
+    print(f"{len(results) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+sys.exit(main())

@@ -1,0 +1,90 @@
+// burst call MODULE KERNEL ARGUMENTS...: one kernel call, with every result and written
+// record printed as decimals and bits.
+
+#include "tools/cli/command.h"
+#include "tools/cli/kernel_catalog.h"
+#include "tools/cli/value_text.h"
+
+#include <cstdio>
+
+namespace cli
+{
+
+namespace
+{
+
+const char CallHelp[] =
+    "usage: burst call MODULE KERNEL ARGUMENTS...\n"
+    "\n"
+    "Loads MODULE, starts it as the engine does and calls one kernel export, named by its kernel\n"
+    "name (the first export of a name that has two) or by its 32-hex-digit hash. Prints the\n"
+    "result and every record, array element and job output the kernel may have written, as\n"
+    "\"name = decimal [bits]\"; an abort prints its exception type and message and exits 1.\n"
+    "\n"
+    "Arguments, one per parameter in order:\n"
+    "  float      a decimal (1.5, -2e-3, inf, -inf, nan) or the bits (0x3FC00000). Decimals round\n"
+    "             to nearest; printed decimals read back to the same bits (a NaN's bits are in\n"
+    "             its hex only)\n"
+    "  int32      a decimal integer\n"
+    "  truth      true, false or a byte 0 to 255 (only bit 0 counts: 2 is false, 3 is true)\n"
+    "  Float3     x,y,z     Quat x,y,z,w     Pose x,y,z,qx,qy,qz,qw (position, then rotation)\n"
+    "  TYPE*      a record the kernel may write: its starting value, or - for zeros\n"
+    "  Float3[]   an engine array of Float3, with a safety handle that lets every access through:\n"
+    "               x,y,z/x,y,z/...   the elements, or zeros:N for N zero elements\n"
+    "               @MIN:MAX          optional: narrows the range the kernel may touch\n"
+    "               #WORD             optional: the engine's version word (the handle's version\n"
+    "                                 is 8; a word that differs makes the kernel call the\n"
+    "                                 engine's check, which lets the access through)\n"
+    "\n"
+    "A job takes its record as field=value arguments in any order:\n";
+
+const char CallExamples[] =
+    "\n"
+    "Examples:\n"
+    "  burst call libburst_kernels.so DistanceSquared3 1,2,3 4,6,3\n"
+    "  burst call libburst_kernels.so StepToward3 0,0,0 0,0,10 3 -\n"
+    "  burst call libburst_kernels.so SampleTrimmedSegment 0,0,0 10,0,0 1 2 zeros:3\n"
+    "  burst call libburst_kernels.so AnimateFloatJob from=10 to=20 progress=51 smoothing=1\n"
+    "\n"
+    "Kernels:\n";
+
+std::string FullHelp()
+{
+    std::string text = std::string(CallHelp) + JobFieldsHelp() + CallExamples;
+    for (const KernelEntry& entry : KernelCatalog())
+    {
+        text += "  " + SignatureText(entry) + "\n      " + entry.hash;
+        if (entry.purpose[0] != '\0') text += "  " + std::string(entry.purpose);
+        text += "\n";
+    }
+    return text;
+}
+
+int RunCall(const std::vector<std::string>& arguments)
+{
+    if (arguments.size() < 2) throw UsageError("expected MODULE KERNEL ARGUMENTS... (see burst call --help)");
+    const std::vector<const KernelEntry*> found = FindKernels(arguments[1]);
+    if (found.empty())
+        throw UsageError("no kernel is called '" + arguments[1] + "' (burst call --help lists the kernels)");
+    const KernelEntry& entry = *found.front();
+    const burst::host::Module module = OpenModule(arguments[0]);
+    const CallReport report =
+        entry.call(module.KernelAddress(entry.hash), {arguments.begin() + 2, arguments.end()}, entry);
+    std::printf("kernel = %s %s\n", entry.name, entry.hash);
+    for (const std::string& line : report.lines)
+        std::printf("%s\n", line.c_str());
+    if (!report.abort) return 0;
+    const std::string abort = report.abort->typeName + ": " + OneLine(report.abort->message);
+    std::printf("abort = %s\n", abort.c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "burst call: %s aborted with %s\n", entry.name, abort.c_str());
+    return 1;
+}
+
+} // namespace
+
+extern const Command CallCommand;
+const Command CallCommand = {"call", "run one kernel and print what it returns and writes", &FullHelp,
+                             &RunCall};
+
+} // namespace cli

@@ -1,0 +1,184 @@
+// burst info MODULE: what the file is and whether it keeps the module's contract.
+
+#include "tools/cli/command.h"
+#include "tools/cli/value_text.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace cli
+{
+
+namespace
+{
+
+std::string InfoHelp()
+{
+    return "usage: burst info MODULE\n"
+           "\n"
+           "Reads MODULE and says what it is and whether it keeps the module's contract:\n"
+           "  format       ELF 64-bit shared object or PE32+ DLL, and the architecture (x86-64)\n"
+           "  exports      the 218 names (72 kernels by hash, their externals and statics\n"
+           "               initialisers, burst.initialize, burst.setup_extra): any missing or extra\n"
+           "  imports      the DLL imports nothing; for the shared object, the symbols it needs\n"
+           "  entry point  the DLL has none\n"
+           "  unwind       every export of the DLL has unwind information\n"
+           "  start-up     where this platform can load the file: burst.initialize resolves the\n"
+           "               engine names in the order of the export table (90 names)\n"
+           "Exits 0 when the file keeps every rule checked, 1 when it breaks one (named on stderr)\n"
+           "or cannot be read, 2 for bad arguments.\n";
+}
+
+std::string List(const std::vector<std::string>& names, std::size_t shown)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size() && i < shown; ++i)
+        text += (i ? ", " : "") + names[i];
+    if (names.size() > shown) text += ", ... (" + std::to_string(names.size() - shown) + " more)";
+    return text;
+}
+
+std::string HexNumber(std::uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
+void Row(const char* label, const std::string& text)
+{
+    std::printf("%-12s %s\n", label, text.c_str());
+}
+
+using burst::host::BinaryFacts;
+using burst::host::BinaryFormat;
+
+using burst::host::NativeFormat;
+
+constexpr const char* OtherBuild = NativeFormat == BinaryFormat::Elf64 ? " (run the Windows build of burst)"
+                                                                       : " (run the Linux build of burst)";
+
+// The reader takes 64-bit ELF and PE32+ files only.
+std::string FormatText(const BinaryFacts& facts)
+{
+    if (facts.format == BinaryFormat::PortableExecutable)
+        return facts.isDll ? "PE32+ DLL" : "PE32+ executable";
+    return facts.elfType == 3   ? "ELF 64-bit shared object"
+           : facts.elfType == 2 ? "ELF 64-bit executable"
+                                : "ELF 64-bit file of type " + std::to_string(facts.elfType);
+}
+
+// The engine names burst.initialize must resolve, in order: each kernel's abort, then the
+// engine functions its kind needs, in the export table's order.
+std::vector<std::string> ExpectedStartUpNames()
+{
+    static constexpr const char AbortName[] = "burst_abort";
+    static constexpr const char CheckWriteName[] =
+        "Unity.Collections.LowLevel.Unsafe.AtomicSafetyHandle::CheckWriteAndThrowNoEarlyOut_Injected";
+    static constexpr const char CheckReadName[] =
+        "Unity.Collections.LowLevel.Unsafe.AtomicSafetyHandle::CheckReadAndThrowNoEarlyOut_Injected";
+    static constexpr const char Vector3SlerpName[] = "UnityEngine.Vector3::Internal_Slerp_Injected";
+    std::vector<std::string> names;
+#define NEEDS_NOTHING_MORE
+#define NEEDS_WRITE_CHECK names.emplace_back(CheckWriteName);
+#define NEEDS_WRITE_AND_READ_CHECKS NEEDS_WRITE_CHECK names.emplace_back(CheckReadName);
+#define NEEDS_VECTOR3_SLERP names.emplace_back(Vector3SlerpName);
+#define KERNEL(hash, name, body, needs)                                                                      \
+    names.emplace_back(AbortName);                                                                           \
+    NEEDS_##needs
+#include "module/export_table.h"
+#undef NEEDS_NOTHING_MORE
+#undef NEEDS_WRITE_CHECK
+#undef NEEDS_WRITE_AND_READ_CHECKS
+#undef NEEDS_VECTOR3_SLERP
+    return names;
+}
+
+// Opens the module with the host library and compares the names burst.initialize resolved with
+// the export table's order. Returns the line to print; adds a broken rule when they differ.
+std::string CheckStartUp(const std::string& path, const BinaryFacts& facts, std::vector<std::string>& broken)
+{
+    if (!broken.empty()) return "not run: the file breaks the rules above";
+    if (facts.format != NativeFormat)
+        return "not run: this platform cannot load a " + FormatText(facts) + OtherBuild;
+    std::vector<std::string> resolved;
+    try
+    {
+        resolved = burst::host::Module(path).ResolvedNames();
+    }
+    catch (const burst::host::ModuleRefused& refused)
+    {
+        broken.push_back(refused.what());
+        return "not run: " + broken.back();
+    }
+    const std::vector<std::string> expected = ExpectedStartUpNames();
+    if (resolved == expected)
+        return std::to_string(resolved.size()) + " engine names resolved, in the export table's order";
+    std::size_t at = 0;
+    while (at < resolved.size() && at < expected.size() && resolved[at] == expected[at])
+        ++at;
+    broken.push_back("burst.initialize resolved " + std::to_string(resolved.size()) + " names, not the " +
+                     std::to_string(expected.size()) + " expected; the first difference is name " +
+                     std::to_string(at + 1) + ": " + (at < resolved.size() ? resolved[at] : "(none)") +
+                     " where " + (at < expected.size() ? expected[at] : "(none)") + " was expected");
+    return broken.back();
+}
+
+// The file's facts as rows. A file the reader refuses (not ELF or PE, truncated, corrupt) leaves
+// with ModuleRefused before any row.
+int RunInfo(const std::vector<std::string>& arguments)
+{
+    if (arguments.size() != 1) throw UsageError("expected one MODULE file (see burst info --help)");
+    const std::string& path = arguments[0];
+    RequireRegularFile(path);
+    const BinaryFacts facts = burst::host::ReadBinaryFacts(path);
+    const burst::host::ContractReport contract = burst::host::CheckContract(facts);
+    std::vector<std::string> broken = contract.violations;
+
+    Row("file", path + ", " + std::to_string(std::filesystem::file_size(path)) + " bytes");
+    Row("format", FormatText(facts) + ", " + facts.architecture);
+    std::string exports = std::to_string(facts.exports.size()) + " names, " +
+                          std::to_string(burst::host::ExpectedExportNames().size()) + " expected";
+    exports +=
+        contract.missingExports.empty() ? "; none missing" : "; missing: " + List(contract.missingExports, 4);
+    exports += contract.extraExports.empty() ? "; none extra" : "; extra: " + List(contract.extraExports, 4);
+    Row("exports", exports);
+    if (facts.format == BinaryFormat::PortableExecutable)
+    {
+        std::vector<std::string> withoutUnwind;
+        for (std::size_t i = 0; i < facts.exports.size() && i < facts.exportAddresses.size(); ++i)
+            if (!facts.HasUnwindInformation(facts.exportAddresses[i]))
+                withoutUnwind.push_back(facts.exports[i]);
+        Row("imports", facts.imports.empty() ? "none" : List(facts.imports, 8));
+        Row("entry point", facts.entryPoint == 0 ? "none" : "at address " + HexNumber(facts.entryPoint));
+        Row("unwind", std::to_string(facts.exports.size() - withoutUnwind.size()) + " of " +
+                          std::to_string(facts.exports.size()) + " exports covered" +
+                          (withoutUnwind.empty() ? "" : "; without: " + List(withoutUnwind, 4)));
+    }
+    else
+    {
+        Row("imports", facts.imports.empty()
+                           ? "none"
+                           : std::to_string(facts.imports.size()) + " symbols: " + List(facts.imports, 8));
+    }
+    Row("start-up", CheckStartUp(path, facts, broken));
+    if (broken.empty())
+    {
+        Row("contract", "kept");
+        return 0;
+    }
+    for (const std::string& rule : broken)
+        Row("broken", rule);
+    std::fflush(stdout);
+    std::fprintf(stderr, "burst info: %s breaks the module contract: %s\n", path.c_str(),
+                 OneLine(broken.front()).c_str());
+    return 1;
+}
+
+} // namespace
+
+extern const Command InfoCommand;
+const Command InfoCommand = {"info", "what a module file is and whether it keeps the contract", &InfoHelp,
+                             &RunInfo};
+
+} // namespace cli

@@ -1,0 +1,240 @@
+#include "tools/cli/kernel_catalog.h"
+
+#include "tools/cli/kernel_arguments.h"
+#include "tools/cli/kernel_declarations.inc"
+#include "tools/cli/value_text.h"
+
+#include <array>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace cli
+{
+
+namespace
+{
+
+using namespace arguments;
+
+// ---- Kernels ----------------------------------------------------------------------------------
+
+// The engine safety checks one call was sent to, counted while this lives: an array whose
+// version word differs from its handle's makes the kernel ask the engine, which lets it through.
+struct SafetyChecksCounted
+{
+    int reads = 0;
+    int writes = 0;
+
+    SafetyChecksCounted()
+    {
+        burst::host::SetSafetyCheckHandler(
+            [this](burst::host::Access access, const BurstSafetyHandle&)
+            {
+                ++(access == burst::host::Access::Read ? reads : writes);
+                return true;
+            });
+    }
+    ~SafetyChecksCounted() { burst::host::SetSafetyCheckHandler(nullptr); }
+    SafetyChecksCounted(const SafetyChecksCounted&) = delete;
+    SafetyChecksCounted& operator=(const SafetyChecksCounted&) = delete;
+};
+
+std::string ResultText(float value)
+{
+    return FloatsText(&value, 1);
+}
+std::string ResultText(std::int32_t value)
+{
+    return std::to_string(value);
+}
+std::string ResultText(burst::TruthResult value)
+{
+    return std::to_string(value) + (value == 1 ? " (true)" : value == 0 ? " (false)" : " (neither 1 nor 0)");
+}
+
+template <typename R> constexpr const char* ResultType()
+{
+    if constexpr (std::is_void_v<R>)
+        return "";
+    else if constexpr (std::is_same_v<R, float>)
+        return "float";
+    else if constexpr (std::is_same_v<R, std::int32_t>)
+        return "int32";
+    else
+    {
+        static_assert(std::is_same_v<R, burst::TruthResult>, "a result type the tool cannot print");
+        return "truth";
+    }
+}
+
+template <typename F> struct Kernel;
+template <typename R, typename First, typename... Rest> struct Kernel<R (*)(First, Rest...)>
+{
+    static constexpr std::size_t Arity = 1 + sizeof...(Rest);
+    static constexpr bool Job = IsJobRecord<First>;
+    using Function = R (*)(First, Rest...);
+    using Result = R;
+
+    template <typename P> static std::string TypeOf()
+    {
+        if constexpr (IsJobRecord<P>)
+            return std::string(ValueType<typename JobRecordOf<P>::Value>()) + " job record";
+        else if constexpr (Job)
+            return "job system argument";
+        else
+            return Codec<P>::Type;
+    }
+
+    static std::vector<ParameterInfo> Parameters(const char* const* names)
+    {
+        std::vector<ParameterInfo> parameters;
+        std::size_t index = 0;
+        auto add = [&]<typename P>()
+        {
+            constexpr bool written = std::is_pointer_v<P> && !std::is_const_v<std::remove_pointer_t<P>> &&
+                                     !std::is_void_v<std::remove_pointer_t<P>>;
+            parameters.push_back({names[index], TypeOf<P>(), written, !(Job && index > 0)});
+            ++index;
+        };
+        add.template operator()<First>();
+        (add.template operator()<Rest>(), ...);
+        return parameters;
+    }
+
+    static CallReport Call(void* address, const std::vector<std::string>& arguments, const KernelEntry& entry)
+    {
+        const auto function = reinterpret_cast<Function>(address);
+        std::array<Storage, Arity> storage;
+        std::tuple<First, Rest...> values =
+            Make(arguments, entry, storage, std::index_sequence_for<Rest...>{});
+
+        CallReport report;
+        std::optional<std::string> result;
+        const SafetyChecksCounted checks;
+        try
+        {
+            if constexpr (std::is_void_v<R>)
+                std::apply(function, values);
+            else
+                result = ResultText(std::apply(function, values));
+        }
+        catch (const burst::host::KernelAbort& abort)
+        {
+            report.abort = abort;
+        }
+        if (result) report.lines.push_back("result = " + *result);
+        ReportAll(entry, storage, report.lines, std::index_sequence_for<Rest...>{});
+        if (checks.reads + checks.writes > 0)
+            report.lines.push_back("engine: " + std::to_string(checks.reads) + " read checks, " +
+                                   std::to_string(checks.writes) + " write checks");
+        return report;
+    }
+
+  private:
+    template <std::size_t... I>
+    static std::tuple<First, Rest...> Make(const std::vector<std::string>& arguments,
+                                           const KernelEntry& entry, std::array<Storage, Arity>& storage,
+                                           std::index_sequence<I...>)
+    {
+        if constexpr (Job)
+        {
+            // The job system's pointers and integer reach the job as zeros; it never reads them.
+            return {JobCodec<First>::Make(arguments, storage[0]), Rest{}...};
+        }
+        else
+        {
+            if (arguments.size() != Arity)
+                throw UsageError(std::string(entry.name) + " takes " + std::to_string(Arity) +
+                                 " arguments, " + std::to_string(arguments.size()) +
+                                 " given: " + SignatureText(entry));
+            // Braced initialisation evaluates left to right: arguments are parsed in order.
+            return {Codec<First>::Make(arguments[0], storage[0]),
+                    Codec<Rest>::Make(arguments[I + 1], storage[I + 1])...};
+        }
+    }
+
+    template <std::size_t... I>
+    static void ReportAll(const KernelEntry& entry, const std::array<Storage, Arity>& storage,
+                          std::vector<std::string>& lines, std::index_sequence<I...>)
+    {
+        if constexpr (Job)
+        {
+            JobCodec<First>::Report(storage[0], "", lines);
+        }
+        else
+        {
+            Codec<First>::Report(storage[0], entry.parameters[0].name, lines);
+            (Codec<Rest>::Report(storage[I + 1], entry.parameters[I + 1].name, lines), ...);
+        }
+    }
+};
+
+template <typename F>
+KernelEntry MakeEntry(const char* hash, const char* name, const char* purpose,
+                      const char* const* parameterNames)
+{
+    return {hash,
+            name,
+            purpose,
+            Kernel<F>::Parameters(parameterNames),
+            ResultType<typename Kernel<F>::Result>(),
+            Kernel<F>::Job,
+            &Kernel<F>::Call};
+}
+
+} // namespace
+
+const std::vector<KernelEntry>& KernelCatalog()
+{
+    static const std::vector<KernelEntry> catalog = {
+#define KERNEL(hash, name, body, needs)                                                                      \
+    MakeEntry<decltype(&burst::body)>(#hash, #name, declared::body##Purpose, declared::body##Parameters),
+#include "module/export_table.h"
+    };
+    return catalog;
+}
+
+// The family headers name one parameter per parameter of the C++ signature.
+#define KERNEL(hash, name, body, needs)                                                                      \
+    static_assert(std::size(declared::body##Parameters) == Kernel<decltype(&burst::body)>::Arity,            \
+                  "the parameter names of " #body " do not match its signature");
+#include "module/export_table.h"
+
+std::vector<const KernelEntry*> FindKernels(const std::string& nameOrHash)
+{
+    std::vector<const KernelEntry*> found;
+    for (const KernelEntry& entry : KernelCatalog())
+        if (nameOrHash == entry.name || nameOrHash == entry.hash) found.push_back(&entry);
+    return found;
+}
+
+std::string SignatureText(const KernelEntry& entry)
+{
+    if (entry.job) return std::string(entry.name) + "(field=value...): a " + entry.parameters[0].type;
+    std::string text = std::string(entry.name) + "(";
+    bool first = true;
+    for (const ParameterInfo& parameter : entry.parameters)
+    {
+        if (!parameter.fromCommandLine) continue;
+        text += (first ? "" : ", ") + parameter.type + (parameter.written ? "* " : " ") + parameter.name;
+        first = false;
+    }
+    return text + ")" + (entry.result.empty() ? "" : " -> " + entry.result);
+}
+
+std::string JobFieldsHelp()
+{
+    return "  base=V from=V to=V previous=V   values of the job's type (float, Float2 x,y, Float3 x,y,z,\n"
+           "                                 Float4 x,y,z,w); base is read by the weighted job only\n"
+           "  progress=N                     0 to 255 (t = N / 255)\n"
+           "  curve=ARRAY pre=N post=N       the baked curve's float samples (0,0.5,1 or an array as\n"
+           "                                 above) and wrap modes (2 loop, 4 ping-pong, others hold);\n"
+           "                                 default curve=0,1\n"
+           "  smoothing=F                    default 1\n"
+           "  output=ARRAY                   the output array of the job's type; default zeros:1\n"
+           "  blend=N weight=F               AnimateFloat4WeightedJob only (1 additive, 2 blend)\n"
+           "Fields left out are zero, except for these defaults. The job prints its output array.\n";
+}
+
+} // namespace cli

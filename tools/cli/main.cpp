@@ -1,0 +1,119 @@
+// burst: the kernel module outside the engine. Inspects a module file, calls its kernels,
+// checks it against the golden digests and draws what its kernels compute.
+
+#include "tools/cli/command.h"
+#include "tools/cli/value_text.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+namespace cli
+{
+
+namespace
+{
+
+const Command* const Commands[] = {&InfoCommand, &CallCommand, &CheckCommand, &PlotCommand};
+
+void PrintOverview(std::FILE* stream = stdout)
+{
+    std::fputs("usage: burst COMMAND [ARGUMENTS...]\n"
+               "       burst COMMAND --help\n"
+               "\n"
+               "The kernel module outside the engine: each command loads a module file as the engine\n"
+               "does (burst.initialize, then burst.setup_extra) and works with its exports.\n"
+               "\n"
+               "commands:\n",
+               stream);
+    for (const Command* command : Commands)
+        std::fprintf(stream, "  %-7s %s\n", command->name, command->summary);
+    std::fputs("\n"
+               "Exit status: 0 on success, 1 when the command ran and what it checked does not hold (or a\n"
+               "kernel aborted), 2 for bad arguments. Errors are one line on stderr.\n",
+               stream);
+}
+
+} // namespace
+
+std::string OneLine(const std::string& text)
+{
+    std::string line;
+    for (char c : text)
+    {
+        if (c == '\n')
+            line += "\\n";
+        else if (c == '\r')
+            line += "\\r";
+        else
+            line += c;
+    }
+    return line;
+}
+
+void RequireRegularFile(const std::string& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) throw UsageError(path + ": no such file");
+    if (!std::filesystem::is_regular_file(status)) throw UsageError(path + ": not a regular file");
+}
+
+burst::host::Module OpenModule(const std::string& path)
+{
+    RequireRegularFile(path);
+    return burst::host::Module(path);
+}
+
+} // namespace cli
+
+int main(int argc, char** argv)
+{
+    using namespace cli;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.empty())
+    {
+        std::fputs("burst: expected a COMMAND: info, call, check or plot (see burst --help)\n", stderr);
+        return 2;
+    }
+    if (arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "help")
+    {
+        PrintOverview(stdout);
+        return 0;
+    }
+    const Command* command = nullptr;
+    for (const Command* candidate : Commands)
+        if (arguments[0] == candidate->name) command = candidate;
+    if (command == nullptr)
+    {
+        std::fprintf(stderr,
+                     "burst: unknown command '%s' (commands: info, call, check, plot; see burst --help)\n",
+                     OneLine(arguments[0]).c_str());
+        return 2;
+    }
+    const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    for (const std::string& argument : rest)
+        if (argument == "--help" || argument == "-h")
+        {
+            std::fputs(command->help().c_str(), stdout);
+            return 0;
+        }
+    try
+    {
+        const int status = command->run(rest);
+        std::fflush(stdout);
+        return status;
+    }
+    catch (const UsageError& error)
+    {
+        std::fflush(stdout);
+        std::fprintf(stderr, "burst %s: %s\n", command->name, OneLine(error.what()).c_str());
+        return 2;
+    }
+    catch (const std::exception& error)
+    {
+        std::fflush(stdout);
+        std::fprintf(stderr, "burst %s: %s\n", command->name, OneLine(error.what()).c_str());
+        return 1;
+    }
+}
