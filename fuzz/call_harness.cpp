@@ -160,10 +160,19 @@ const LoadedModule& ReferenceModule()
     return *module;
 }
 
-void CountCall()
+void RunOnBothBuilds(CallCase& call, const CallCase::Invoke& invoke, const ExpectedFor& expectedFor,
+                     const std::function<std::string()>& describe)
 {
     static const bool registered = (std::atexit(&PrintCallsChecked), true);
     (void)registered;
+    Observed results[2];
+    const LoadedModule* modules[2] = {&RealModule(), &ReferenceModule()};
+    for (int m = 0; m < 2; ++m)
+    {
+        results[m] = call.Run(*modules[m], invoke);
+        CheckAgainstOracle(call, expectedFor(results[m], *modules[m]), results[m], *modules[m], describe);
+    }
+    CheckSameAsReference(results[0], results[1], describe);
     ++callsChecked;
 }
 
@@ -491,3 +500,11 @@ void CheckSameAsReference(const Observed& real, const Observed& reference,
 }
 
 } // namespace fuzz
+
+// Both builds load before the first input, so that no input's run pays for it.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::RealModule();
+    fuzz::ReferenceModule();
+    return 0;
+}

@@ -123,8 +123,14 @@ void CheckAgainstOracle(const CallCase& call, const Expected& expected, const Ob
 void CheckSameAsReference(const Observed& real, const Observed& reference,
                           const std::function<std::string()>& describe);
 
-// Calls checked so far (each on both modules); printed when the fuzzer exits.
-void CountCall();
+// What the oracle expects of one build's call. It may depend on what the call returned (a
+// kernel that refuses or stops early), and may stop the run on a result the kernel never gives.
+using ExpectedFor = std::function<Expected(const Observed& observed, const LoadedModule& module)>;
+
+// Runs the call on the module and on its reference build, checks each against what
+// expectedFor says and the two against each other, and counts the call.
+void RunOnBothBuilds(CallCase& call, const CallCase::Invoke& invoke, const ExpectedFor& expectedFor,
+                     const std::function<std::string()>& describe);
 
 // Words of a record, for the fill to avoid.
 template <typename Record> void AppendWords(std::vector<std::uint32_t>& words, const Record& record)

@@ -90,31 +90,19 @@ void FuzzJob(FuzzInput& input, const char* name, Kernel burst::host::KernelTable
         (kernels.*kernel)(&live, nullptr, nullptr, nullptr, 0);
         return 0;
     };
-    Observed results[2];
-    const LoadedModule* modules[2] = {&RealModule(), &ReferenceModule()};
-    for (int m = 0; m < 2; ++m)
+    const auto expectedFor = [&](const Observed&, const LoadedModule& module)
     {
-        results[m] = call.Run(*modules[m], invoke);
         if (std::memcmp(&live, &before, sizeof live) != 0)
         {
-            std::fprintf(stderr, "%s: %s wrote its job record\n%s\n", modules[m]->label, name,
-                         describe().c_str());
+            std::fprintf(stderr, "%s: %s wrote its job record\n%s\n", module.label, name, describe().c_str());
             std::abort();
         }
-        CheckAgainstOracle(call, expected, results[m], *modules[m], describe);
-    }
-    CheckSameAsReference(results[0], results[1], describe);
-    CountCall();
+        return expected;
+    };
+    RunOnBothBuilds(call, invoke, expectedFor, describe);
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    RealModule();
-    ReferenceModule();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -59,12 +59,8 @@ void FuzzPolyline(FuzzInput& input)
                                 &views[2]);
     };
 
-    Observed results[2];
-    const LoadedModule* modules[2] = {&RealModule(), &ReferenceModule()};
-    for (int m = 0; m < 2; ++m)
+    const auto expectedFor = [&](const Observed& observed, const LoadedModule& module)
     {
-        results[m] = call.Run(*modules[m], invoke);
-        const Observed& observed = results[m];
         std::int64_t points = naturalPoints;
         if (observed.outcome == Outcome::Returned)
         {
@@ -78,27 +74,18 @@ void FuzzPolyline(FuzzInput& input)
             if (!startedRight || !stopRight)
             {
                 std::fprintf(stderr, "%s: AppendPolyline returned %lld after %lld of %lld points\n%s\n",
-                             modules[m]->label, static_cast<long long>(observed.result),
+                             module.label, static_cast<long long>(observed.result),
                              static_cast<long long>(points), static_cast<long long>(naturalPoints),
                              describe().c_str());
                 std::abort();
             }
         }
-        const Expected expected = Walk(PolylineAccesses(polyline, points), call.Facts(), call.ThrowAtCheck());
-        CheckAgainstOracle(call, expected, observed, *modules[m], describe);
-    }
-    CheckSameAsReference(results[0], results[1], describe);
-    CountCall();
+        return Walk(PolylineAccesses(polyline, points), call.Facts(), call.ThrowAtCheck());
+    };
+    RunOnBothBuilds(call, invoke, expectedFor, describe);
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    RealModule();
-    ReferenceModule();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

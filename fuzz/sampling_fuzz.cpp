@@ -105,36 +105,22 @@ void FuzzSampling(FuzzInput& input)
         return 0;
     };
 
-    Observed results[2];
-    const LoadedModule* modules[2] = {&RealModule(), &ReferenceModule()};
-    for (int m = 0; m < 2; ++m)
+    const auto expectedFor = [&](const Observed& observed, const LoadedModule& module)
     {
-        results[m] = call.Run(*modules[m], invoke);
-        const Observed& observed = results[m];
         if (trimmed && observed.outcome == Outcome::Returned && observed.result != 0 && observed.result != 1)
         {
-            std::fprintf(stderr, "%s: a truth result of %lld\n%s\n", modules[m]->label,
+            std::fprintf(stderr, "%s: a truth result of %lld\n%s\n", module.label,
                          static_cast<long long>(observed.result), describe().c_str());
             std::abort();
         }
         // A refusal comes before any access; an abort or a refusing check can only follow acceptance.
         const bool refusedPath = trimmed && observed.outcome == Outcome::Returned && observed.result == 0;
-        const Expected expected =
-            Walk(refusedPath ? AccessList{} : accepted, call.Facts(), call.ThrowAtCheck());
-        CheckAgainstOracle(call, expected, observed, *modules[m], describe);
-    }
-    CheckSameAsReference(results[0], results[1], describe);
-    CountCall();
+        return Walk(refusedPath ? AccessList{} : accepted, call.Facts(), call.ThrowAtCheck());
+    };
+    RunOnBothBuilds(call, invoke, expectedFor, describe);
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    RealModule();
-    ReferenceModule();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
