@@ -113,6 +113,23 @@ template <typename T> void Append(std::vector<std::uint32_t>& memory, const std:
     std::memcpy(memory.data() + at, values.data(), words * 4);
 }
 
+// Appends an array's words to memory when the call is over, whether it returned or threw.
+template <typename T> class AppendWhenDone
+{
+  public:
+    AppendWhenDone(std::vector<std::uint32_t>& memory, const std::vector<T>& values)
+        : memory_(memory), values_(values)
+    {
+    }
+    AppendWhenDone(const AppendWhenDone&) = delete;
+    AppendWhenDone& operator=(const AppendWhenDone&) = delete;
+    ~AppendWhenDone() { Append(memory_, values_); }
+
+  private:
+    std::vector<std::uint32_t>& memory_;
+    const std::vector<T>& values_;
+};
+
 struct alignas(16) OlderRecord
 {
     void* previous = reinterpret_cast<void*>(std::uintptr_t{0xBAD0BAD0});
@@ -184,18 +201,9 @@ CallRecord RunCall(std::uint64_t seed, int index)
             const float bend = random.Coordinate();
             const char* hash = random.Below(2) == 0 ? BURST_HASH_SampleDirectedCurve
                                                     : BURST_HASH_SampleDirectedCurveWholeArray;
-            try
-            {
-                probe(hash,
-                      {IntArgument(count), FloatArgument(bend), PointerArgument(&start),
-                       PointerArgument(&direction), PointerArgument(&end), PointerArgument(&points.view)});
-            }
-            catch (...)
-            {
-                Append(memory, points.elements);
-                throw;
-            }
-            Append(memory, points.elements);
+            const AppendWhenDone appended(memory, points.elements);
+            probe(hash, {IntArgument(count), FloatArgument(bend), PointerArgument(&start),
+                         PointerArgument(&direction), PointerArgument(&end), PointerArgument(&points.view)});
             break;
         }
         case 4:
@@ -203,21 +211,12 @@ CallRecord RunCall(std::uint64_t seed, int index)
             StressArray points(random, random.Below(5), false);
             const BurstFloat3 start = random.Point(), end = random.Point();
             const float startTrim = random.Coordinate() * 0.25f, endTrim = random.Coordinate() * 0.25f;
-            try
-            {
-                record.result =
-                    probe(BURST_HASH_SampleTrimmedSegment,
-                          {PointerArgument(&start), PointerArgument(&end), FloatArgument(startTrim),
-                           FloatArgument(endTrim), PointerArgument(&points.view)})
-                        .integerResult &
-                    0xFFFFFFFFu;
-            }
-            catch (...)
-            {
-                Append(memory, points.elements);
-                throw;
-            }
-            Append(memory, points.elements);
+            const AppendWhenDone appended(memory, points.elements);
+            record.result = probe(BURST_HASH_SampleTrimmedSegment,
+                                  {PointerArgument(&start), PointerArgument(&end), FloatArgument(startTrim),
+                                   FloatArgument(endTrim), PointerArgument(&points.view)})
+                                .integerResult &
+                            0xFFFFFFFFu;
             break;
         }
         case 5:
@@ -237,17 +236,9 @@ CallRecord RunCall(std::uint64_t seed, int index)
             job.smoothing = random.Coordinate();
             job.output = burst::host::ViewOf(output.data(), random.Below(2), &outputWord);
             if (random.Below(4) == 0) job.output.safety.staticSafetyId = RefusedSafetyId;
-            try
-            {
-                probe(BURST_HASH_AnimateFloat3Job, {PointerArgument(&job), IntArgument(0), IntArgument(0),
-                                                    IntArgument(0), IntArgument(0)});
-            }
-            catch (...)
-            {
-                Append(memory, output);
-                throw;
-            }
-            Append(memory, output);
+            const AppendWhenDone appended(memory, output);
+            probe(BURST_HASH_AnimateFloat3Job,
+                  {PointerArgument(&job), IntArgument(0), IntArgument(0), IntArgument(0), IntArgument(0)});
             break;
         }
         default:
@@ -258,22 +249,14 @@ CallRecord RunCall(std::uint64_t seed, int index)
             const int first = random.Below(6) - 1, count = random.Below(10) - 1;
             const float maxLength = random.Coordinate() * 4.0f, weight = random.Coordinate();
             const int blend = random.Below(4), limitLength = random.Below(4); // only bit 0 counts
-            try
-            {
-                record.result = probe(BURST_HASH_AppendPolyline,
-                                      {IntArgument(first), IntArgument(count), FloatArgument(maxLength),
-                                       IntArgument(blend), IntArgument(limitLength), FloatArgument(weight),
-                                       PointerArgument(&source.view), PointerArgument(&blendSource.view),
-                                       PointerArgument(&points.view)})
-                                    .integerResult &
-                                0xFFFFFFFFu;
-            }
-            catch (...)
-            {
-                Append(memory, points.elements);
-                throw;
-            }
-            Append(memory, points.elements);
+            const AppendWhenDone appended(memory, points.elements);
+            record.result =
+                probe(BURST_HASH_AppendPolyline,
+                      {IntArgument(first), IntArgument(count), FloatArgument(maxLength), IntArgument(blend),
+                       IntArgument(limitLength), FloatArgument(weight), PointerArgument(&source.view),
+                       PointerArgument(&blendSource.view), PointerArgument(&points.view)})
+                    .integerResult &
+                0xFFFFFFFFu;
             break;
         }
         }
