@@ -33,8 +33,8 @@ template <typename T> std::string DifferenceIn(const std::string& what, const T&
 }
 
 // The first element at which two written arrays differ.
-inline std::string DifferenceInPoints(const std::vector<burst::Float3>& exported,
-                                      const std::vector<burst::Float3>& plain)
+inline std::string DifferenceInPoints(const std::vector<kinema::Float3>& exported,
+                                      const std::vector<kinema::Float3>& plain)
 {
     if (exported.size() != plain.size()) return "the arrays differ in length";
     for (std::size_t i = 0; i < exported.size(); ++i)

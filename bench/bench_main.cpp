@@ -1,8 +1,8 @@
-// burst_bench: every benchmarked kernel through its export beside its plain reference, then
+// kinema_bench: every benchmarked kernel through its export beside its plain reference, then
 // the summary of the two. Before anything is timed, each plain reference must compute the
 // same bits as its export on the benchmark's inputs; otherwise the run stops.
 //
-//   burst_bench [--baseline_module=<file>] [--check_only] [Google Benchmark flags]
+//   kinema_bench [--baseline_module=<file>] [--check_only] [Google Benchmark flags]
 //
 //   --baseline_module=<file>  also times every export of that build of the module, in the
 //                             same run, and shows it beside the module's: before and after a
@@ -11,7 +11,7 @@
 //   --summary_clock=wall      the summary in wall time instead of CPU time (under Wine the
 //                             thread CPU clock advances in 10 ms ticks)
 //
-// The module is the one beside the executable, or the file BURST_MODULE names. On a shared
+// The module is the one beside the executable, or the file KINEMA_MODULE names. On a shared
 // machine, repetitions and interleaving give the steadiest medians, e.g.
 //   --benchmark_repetitions=8 --benchmark_min_time=0.3 --benchmark_enable_random_interleaving=true
 
@@ -97,7 +97,7 @@ int Disagreements(const std::vector<bench::Comparison>& comparisons)
             const std::string difference = c.agreement(points);
             if (difference.empty()) continue;
             std::fprintf(stderr,
-                         "burst_bench: the plain reference of %s computes other bits than the export: %s\n",
+                         "kinema_bench: the plain reference of %s computes other bits than the export: %s\n",
                          bench::ReportedName(c, "plain", points).c_str(), difference.c_str());
             ++found;
         }
@@ -146,7 +146,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-    std::printf("burst_bench: module %s\n", standin::SharedModule().Path().c_str());
+    std::printf("kinema_bench: module %s\n", standin::SharedModule().Path().c_str());
     std::vector<bench::Comparison> comparisons = Comparisons(standin::SharedModule());
     // A private copy, so that the loader cannot hand back the module itself for the same file.
     std::unique_ptr<standin::ModuleFile> baseline;
@@ -154,12 +154,12 @@ int main(int argc, char** argv)
     {
         baseline = standin::LoadPrivateCopy(options.baselineModule);
         standin::StartModule(*baseline);
-        std::printf("burst_bench: baseline module %s\n", options.baselineModule.c_str());
+        std::printf("kinema_bench: baseline module %s\n", options.baselineModule.c_str());
         AddBaseline(comparisons, Comparisons(*baseline));
     }
 
     if (Disagreements(comparisons) > 0) return 1;
-    std::printf("burst_bench: every plain reference computes the same bits as its export\n");
+    std::printf("kinema_bench: every plain reference computes the same bits as its export\n");
     if (options.checkOnly) return 0;
 
     Register(comparisons);

@@ -26,7 +26,7 @@ template <typename Element> struct WholeArray
 
     std::vector<Element> elements;
     std::uint32_t versionWord = 8;
-    burst::ArrayView view{};
+    kinema::ArrayView view{};
 };
 
 } // namespace bench

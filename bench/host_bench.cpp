@@ -1,9 +1,9 @@
 // What the host library's C call function adds to a kernel call: DistanceSquared3 through
-// BurstDistanceSquared3 (argument checks, the export looked up by index, a try block) against
+// KinemaDistanceSquared3 (argument checks, the export looked up by index, a try block) against
 // the same export called through the C++ kernel table.
 
-#include "burst/host.h"
-#include "burst/host.hpp"
+#include "kinema/host.h"
+#include "kinema/host.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -14,15 +14,15 @@ namespace
 
 // The host library starts a module file once per process: it gets a copy of its own, apart from
 // the one the engine stand-in starts for the other benchmarks.
-const burst::host::Module& HostModule()
+const kinema::host::Module& HostModule()
 {
-    static const burst::host::Module module = []
+    static const kinema::host::Module module = []
     {
-        const std::filesystem::path source(burst::host::DefaultModulePath());
+        const std::filesystem::path source(kinema::host::DefaultModulePath());
         const auto copy =
-            std::filesystem::temp_directory_path() / ("burst-host-bench" + source.extension().string());
+            std::filesystem::temp_directory_path() / ("kinema-host-bench" + source.extension().string());
         std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
-        return burst::host::Module(copy.string());
+        return kinema::host::Module(copy.string());
     }();
     return module;
 }
@@ -30,7 +30,7 @@ const burst::host::Module& HostModule()
 void DistanceSquared3ThroughKernelTable(benchmark::State& state)
 {
     const auto kernel = HostModule().Kernels().DistanceSquared3;
-    BurstFloat3 a{1, 2, 3}, b{4, 6, 3};
+    KinemaFloat3 a{1, 2, 3}, b{4, 6, 3};
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(&a);
@@ -40,17 +40,17 @@ void DistanceSquared3ThroughKernelTable(benchmark::State& state)
 
 void DistanceSquared3ThroughCCall(benchmark::State& state)
 {
-    BurstModule* module = nullptr;
-    BurstOpenModule(HostModule().Path().c_str(), &module);
-    BurstFloat3 a{1, 2, 3}, b{4, 6, 3};
+    KinemaModule* module = nullptr;
+    KinemaOpenModule(HostModule().Path().c_str(), &module);
+    KinemaFloat3 a{1, 2, 3}, b{4, 6, 3};
     float d = 0;
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(&a);
-        benchmark::DoNotOptimize(BurstDistanceSquared3(module, &a, &b, &d));
+        benchmark::DoNotOptimize(KinemaDistanceSquared3(module, &a, &b, &d));
         benchmark::DoNotOptimize(d);
     }
-    BurstCloseModule(module);
+    KinemaCloseModule(module);
 }
 
 } // namespace

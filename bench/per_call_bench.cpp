@@ -17,9 +17,9 @@ namespace bench
 namespace
 {
 
-using burst::Float3;
-using burst::Pose;
-using burst::Quat;
+using kinema::Float3;
+using kinema::Pose;
+using kinema::Quat;
 
 constexpr Target WithinThreeNs{1.0, 3.0, 0, "<= plain + 3 ns"};
 constexpr Target WithinTenPercentAndThreeNs{1.1, 3.0, 0, "<= 1.1 x plain + 3 ns"};
@@ -151,22 +151,22 @@ struct Float3Job
         record.from = {1.1f, 2.3f, 3.7f};
         record.to = {4.9f, -1.3f, 7.7f};
         record.progress = 100;
-        record.curve.samples = std::bit_cast<BurstArrayView>(samples.view);
+        record.curve.samples = std::bit_cast<KinemaArrayView>(samples.view);
         record.previousValue = {0.1f, 0.5f, 0.3f};
         record.smoothing = 0.35f;
-        record.output = std::bit_cast<BurstArrayView>(output.view);
+        record.output = std::bit_cast<KinemaArrayView>(output.view);
     }
 
     WholeArray<float> samples{{0.0f, 0.21f, 0.57f, 0.83f, 1.0f}};
     WholeArray<Float3> output{{Float3{}}};
-    BurstAnimateFloat3JobRecord record{};
+    KinemaAnimateFloat3JobRecord record{};
 };
 
 Comparison AnimateFloat3Job(const standin::ModuleFile& module)
 {
     using Inputs = std::shared_ptr<Float3Job>;
     const auto kernel =
-        ExportOf<void (*)(const BurstAnimateFloat3JobRecord*, void*, void*, void*, std::int32_t)>(
+        ExportOf<void (*)(const KinemaAnimateFloat3JobRecord*, void*, void*, void*, std::int32_t)>(
             module, "AnimateFloat3Job");
     return PerCall(
         "AnimateFloat3Job", WithinTenPercentAndThreeNs, std::make_shared<Float3Job>(),
@@ -197,8 +197,8 @@ Comparison BlendTransformToward(const standin::ModuleFile& module)
         Pose current;
         Float3 currentScale;
     };
-    using Fn = void (*)(Pose*, Float3*, const Pose*, const Float3*, float, burst::Truth, float, float,
-                        burst::Truth, float, float, burst::Truth, float, float);
+    using Fn = void (*)(Pose*, Float3*, const Pose*, const Float3*, float, kinema::Truth, float, float,
+                        kinema::Truth, float, float, kinema::Truth, float, float);
     const auto kernel = ExportOf<Fn>(module, "BlendTransformToward");
     // Every step blends, and the rotations stay far enough apart for the spherical branch.
     const Inputs inputs{

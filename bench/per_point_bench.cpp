@@ -16,9 +16,9 @@ namespace bench
 namespace
 {
 
-using burst::ArrayView;
-using burst::Float3;
-using burst::TruthResult;
+using kinema::ArrayView;
+using kinema::Float3;
+using kinema::TruthResult;
 
 constexpr Target IndependentPoints{0.6, 0.0, 1024, "<= 0.6 x plain"};
 constexpr Target SequentialPoints{1.1, 0.0, 0, "<= 1.1 x plain"};
@@ -271,7 +271,7 @@ class Walk
 class Polyline
 {
   public:
-    using Fn = std::int32_t (*)(std::int32_t, std::int32_t, float, burst::Truth, burst::Truth, float,
+    using Fn = std::int32_t (*)(std::int32_t, std::int32_t, float, kinema::Truth, kinema::Truth, float,
                                 const ArrayView*, const ArrayView*, const ArrayView*);
 
     Polyline(std::int64_t points, const standin::ModuleFile& module, bool limitAndBlend)
@@ -284,7 +284,7 @@ class Polyline
 
     std::int32_t Export()
     {
-        const burst::Truth flag = limitAndBlend_ ? 1 : 0;
+        const kinema::Truth flag = limitAndBlend_ ? 1 : 0;
         return kernel_(0, count_, MaxLength, flag, flag, Weight, &source_.view, &blendSource_.view,
                        &exported_.view);
     }

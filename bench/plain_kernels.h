@@ -9,18 +9,18 @@
 // Arrays are passed as element pointers and counts: the plain code trusts its caller.
 #pragma once
 
-#include "burst/kernels.h"
 #include "core/values.h"
 #include "kernels/transform/transform.h"
+#include "kinema/kernels.h"
 
 #include <cstdint>
 
 namespace plain
 {
 
-using burst::Float3;
-using burst::Pose;
-using burst::Quat;
+using kinema::Float3;
+using kinema::Pose;
+using kinema::Quat;
 
 // ---- Per call --------------------------------------------------------------------------------
 
@@ -31,7 +31,7 @@ void LookRotationOrthoUp(const Float3* forward, const Float3* up, Quat* out);
 // The job's positions are progress / 255, always inside [0, 1], so its curve needs neither
 // wrap mode; samples are the curve's floats and output its element 0. The record is the
 // public header's, as a program outside the engine would fill it.
-void AnimateFloat3Job(const BurstAnimateFloat3JobRecord* job, const float* samples, Float3* output);
+void AnimateFloat3Job(const KinemaAnimateFloat3JobRecord* job, const float* samples, Float3* output);
 
 void BlendTransformToward(Pose* current, Float3* currentScale, const Pose* target, const Float3* targetScale,
                           float deltaTime, bool blendPosition, float positionRate, float positionWeight,

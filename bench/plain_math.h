@@ -12,8 +12,8 @@
 namespace plain
 {
 
-using burst::Float3;
-using burst::Quat;
+using kinema::Float3;
+using kinema::Quat;
 
 // The SLEEF functions the kernels use, called directly. SLEEF's code follows the System V
 // convention on both platforms (the Windows build embeds the Linux library's code).

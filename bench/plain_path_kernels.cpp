@@ -1,13 +1,13 @@
 // Plain references of the array kernels: one point per step of an ordinary loop, stored
 // straight into the elements. Compiled twice: as written, with the loop vectoriser off, and
-// with BURST_PLAIN_VECTORISED_LOOPS into plain::vectorised, the loops left to the vectoriser.
+// with KINEMA_PLAIN_VECTORISED_LOOPS into plain::vectorised, the loops left to the vectoriser.
 
 #include "bench/plain_kernels.h"
 #include "bench/plain_math.h"
 
 #include <cmath>
 
-#if BURST_PLAIN_VECTORISED_LOOPS
+#if KINEMA_PLAIN_VECTORISED_LOOPS
 namespace plain::vectorised
 #else
 namespace plain

@@ -119,9 +119,9 @@ void LookRotationOrthoUp(const Float3* forward, const Float3* up, Quat* out)
     *out = QuatFromBasis(right, upAxis, f);
 }
 
-void AnimateFloat3Job(const BurstAnimateFloat3JobRecord* job, const float* samples, Float3* output)
+void AnimateFloat3Job(const KinemaAnimateFloat3JobRecord* job, const float* samples, Float3* output)
 {
-    const auto value = [](BurstFloat3 v) { return Float3{v.x, v.y, v.z}; };
+    const auto value = [](KinemaFloat3 v) { return Float3{v.x, v.y, v.z}; };
     const Float3 from = value(job->from), to = value(job->to), previous = value(job->previousValue);
     constexpr float SnapThresholdSquared = 2.5000003e-7f;
 

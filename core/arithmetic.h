@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <emmintrin.h>
 
-namespace burst
+namespace kinema
 {
 
 // ---- Single floats -------------------------------------------------------------------
@@ -58,24 +58,24 @@ inline float CopySign(float magnitude, float sign)
 // of "xm" even for a value already in a register, storing it to the stack first, so it gets
 // the register form.
 #if defined(__clang__)
-#define BURST_SECOND_OPERAND "x"
+#define KINEMA_SECOND_OPERAND "x"
 #else
-#define BURST_SECOND_OPERAND "xm"
+#define KINEMA_SECOND_OPERAND "xm"
 #endif
 
 inline float Add(float a, float b)
 {
-    asm("addss %1, %0" : "+x"(a) : BURST_SECOND_OPERAND(b));
+    asm("addss %1, %0" : "+x"(a) : KINEMA_SECOND_OPERAND(b));
     return a;
 }
 
 inline float Mul(float a, float b)
 {
-    asm("mulss %1, %0" : "+x"(a) : BURST_SECOND_OPERAND(b));
+    asm("mulss %1, %0" : "+x"(a) : KINEMA_SECOND_OPERAND(b));
     return a;
 }
 
-#undef BURST_SECOND_OPERAND
+#undef KINEMA_SECOND_OPERAND
 
 inline float Sqrt(float x)
 {
@@ -202,4 +202,4 @@ inline Float3 Cross3(Float3 a, Float3 b)
     return {Mul(a.y, b.z) - Mul(a.z, b.y), Mul(a.z, b.x) - Mul(a.x, b.z), Mul(a.x, b.y) - Mul(a.y, b.x)};
 }
 
-} // namespace burst
+} // namespace kinema

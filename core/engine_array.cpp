@@ -3,7 +3,7 @@
 #include "core/failure_report.h"
 #include "core/host_entries.h"
 
-namespace burst
+namespace kinema
 {
 
 namespace
@@ -43,4 +43,4 @@ ArrayView WholeRangeView(const ArrayView* view)
     return whole;
 }
 
-} // namespace burst
+} // namespace kinema

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace burst
+namespace kinema
 {
 
 // The engine's safety token for one array.
@@ -210,4 +210,4 @@ template <typename Element> struct UntestedAccess
     }
 };
 
-} // namespace burst
+} // namespace kinema

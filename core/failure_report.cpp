@@ -3,7 +3,7 @@
 #include "core/engine_array.h"
 #include "core/host_entries.h"
 
-namespace burst
+namespace kinema
 {
 
 namespace
@@ -105,4 +105,4 @@ void AppendDecimal(char* destination, std::size_t capacity, std::int32_t value)
     AppendText(destination, capacity, digits + first);
 }
 
-} // namespace burst
+} // namespace kinema

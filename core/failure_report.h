@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace burst
+namespace kinema
 {
 
 struct ArrayView;
@@ -27,4 +27,4 @@ void AppendText(char* destination, std::size_t capacity, const char* source);
 // no grouping; -2147483648 in full.
 void AppendDecimal(char* destination, std::size_t capacity, std::int32_t value);
 
-} // namespace burst
+} // namespace kinema

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace burst
+namespace kinema
 {
 
 struct Float3;
@@ -20,11 +20,11 @@ using Vector3SlerpFunction = void (*)(const Float3* a, const Float3* b, float t,
 
 struct HostEntries
 {
-    AbortFunction abortEntry; // the engine's "burst_abort", then AbortHook
+    AbortFunction abortEntry; // the engine's "kinema_abort", then AbortHook
     SafetyCheckFunction checkWriteEntry;
     SafetyCheckFunction checkReadEntry;
     Vector3SlerpFunction vector3SlerpEntry;
-    ChainAccessor chainAccessor;   // set by burst.setup_extra
+    ChainAccessor chainAccessor;   // set by kinema.setup_extra
     AbortFunction savedAbortEntry; // the engine's abort that AbortHook hands over to
 };
 
@@ -32,6 +32,6 @@ struct HostEntries
 static_assert(offsetof(HostEntries, chainAccessor) == 32);
 static_assert(offsetof(HostEntries, savedAbortEntry) == 40);
 
-} // namespace burst
+} // namespace kinema
 
-extern "C" burst::HostEntries hostEntries;
+extern "C" kinema::HostEntries hostEntries;

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <emmintrin.h>
 
-namespace burst
+namespace kinema
 {
 
 // Four floats, one per lane. Deliberately without + and * operators, so that every sum and
@@ -138,4 +138,4 @@ template <int K> Float3 Lane(Float3Lanes p)
     return {Lane<K>(p.x), Lane<K>(p.y), Lane<K>(p.z)};
 }
 
-} // namespace burst
+} // namespace kinema

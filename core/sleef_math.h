@@ -5,18 +5,18 @@
 // explicit sysv_abi (on Windows the compiler then saves XMM6-XMM15 around each call).
 #pragma once
 
-#define BURST_SLEEF_ABI __attribute__((sysv_abi))
+#define KINEMA_SLEEF_ABI __attribute__((sysv_abi))
 
 extern "C"
 {
-    BURST_SLEEF_ABI float Sleef_sinf_u35(float);
-    BURST_SLEEF_ABI float Sleef_cosf_u35(float);
-    BURST_SLEEF_ABI float Sleef_acosf_u35(float);
-    BURST_SLEEF_ABI float Sleef_logf_u35(float);
-    BURST_SLEEF_ABI double Sleef_acos_u35(double);
+    KINEMA_SLEEF_ABI float Sleef_sinf_u35(float);
+    KINEMA_SLEEF_ABI float Sleef_cosf_u35(float);
+    KINEMA_SLEEF_ABI float Sleef_acosf_u35(float);
+    KINEMA_SLEEF_ABI float Sleef_logf_u35(float);
+    KINEMA_SLEEF_ABI double Sleef_acos_u35(double);
 }
 
-namespace burst
+namespace kinema
 {
 
 inline float SinF(float x)
@@ -43,4 +43,4 @@ inline double AcosD(double x)
 // Radians to degrees, as a single-precision product with this constant.
 constexpr float DegreesPerRadian = 57.29578f;
 
-} // namespace burst
+} // namespace kinema

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace burst
+namespace kinema
 {
 
 struct Float2
@@ -53,4 +53,4 @@ inline TruthResult ToTruthResult(bool value)
     return value ? 1u : 0u;
 }
 
-} // namespace burst
+} // namespace kinema

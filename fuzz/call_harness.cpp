@@ -1,4 +1,5 @@
 #include "fuzz/call_harness.h"
+#include "module/engine_names.h"
 
 #include <algorithm>
 #include <atomic>
@@ -66,7 +67,7 @@ void CheckWrite(const void* safetyHandleCopy)
     throw KernelAborted{typeName, message};
 }
 
-void Slerp(const BurstFloat3*, const BurstFloat3*, float, BurstFloat3* result)
+void Slerp(const KinemaFloat3*, const KinemaFloat3*, float, KinemaFloat3* result)
 {
     *result = {0, 0, 1};
 }
@@ -80,27 +81,25 @@ void Slerp(const BurstFloat3*, const BurstFloat3*, float, BurstFloat3* result)
 void* Resolve(const char* name)
 {
     const std::string n(name);
-    if (n == "burst_abort") return reinterpret_cast<void*>(&Abort);
-    if (n == "Unity.Collections.LowLevel.Unsafe.AtomicSafetyHandle::CheckWriteAndThrowNoEarlyOut_Injected")
-        return reinterpret_cast<void*>(&CheckWrite);
-    if (n == "Unity.Collections.LowLevel.Unsafe.AtomicSafetyHandle::CheckReadAndThrowNoEarlyOut_Injected")
-        return reinterpret_cast<void*>(&CheckRead);
-    if (n == "UnityEngine.Vector3::Internal_Slerp_Injected") return reinterpret_cast<void*>(&Slerp);
+    if (n == KINEMA_ABORT_NAME) return reinterpret_cast<void*>(&Abort);
+    if (n == KINEMA_CHECK_WRITE_NAME) return reinterpret_cast<void*>(&CheckWrite);
+    if (n == KINEMA_CHECK_READ_NAME) return reinterpret_cast<void*>(&CheckRead);
+    if (n == KINEMA_VECTOR3_SLERP_NAME) return reinterpret_cast<void*>(&Slerp);
     return reinterpret_cast<void*>(&UnknownName);
 }
 
 LoadedModule* Load(const char* label, const char* fileName)
 {
     auto* module = new LoadedModule{label, nullptr, {}};
-    const std::string path = (std::filesystem::path(burst::host::ExecutableDirectory()) / fileName).string();
-    module->file = std::make_unique<burst::host::ModuleFile>(path);
-    module->file->Get<void* (*)(void* (*)(const char*))>("burst.initialize")(&Resolve);
-    module->file->Get<void* (*)(void** (*)())>("burst.setup_extra")(&ChainHead);
+    const std::string path = (std::filesystem::path(kinema::host::ExecutableDirectory()) / fileName).string();
+    module->file = std::make_unique<kinema::host::ModuleFile>(path);
+    module->file->Get<void* (*)(void* (*)(const char*))>(KINEMA_INITIALIZE_NAME)(&Resolve);
+    module->file->Get<void* (*)(void** (*)())>(KINEMA_SETUP_EXTRA_NAME)(&ChainHead);
     std::size_t i = 0;
-    const auto& list = burst::host::KernelList();
+    const auto& list = kinema::host::KernelList();
 #define FUZZ_FILL(kernelName, kernelHash)                                                                    \
-    module->kernels.kernelName = module->file->Get<Burst##kernelName##Fn>(list[i++].hash);
-    BURST_KERNEL_EXPORTS(FUZZ_FILL)
+    module->kernels.kernelName = module->file->Get<Kinema##kernelName##Fn>(list[i++].hash);
+    KINEMA_KERNEL_EXPORTS(FUZZ_FILL)
 #undef FUZZ_FILL
     return module;
 }
@@ -150,13 +149,13 @@ const char* OutcomeName(Outcome outcome)
 
 const LoadedModule& RealModule()
 {
-    static const LoadedModule* module = Load("module", "libburst_kernels.so");
+    static const LoadedModule* module = Load("module", "libkinema_kernels.so");
     return *module;
 }
 
 const LoadedModule& ReferenceModule()
 {
-    static const LoadedModule* module = Load("reference build", "libburst_kernels_reference.so");
+    static const LoadedModule* module = Load("reference build", "libkinema_kernels_reference.so");
     return *module;
 }
 
@@ -192,7 +191,7 @@ std::string FloatBits(float value)
     return text.str();
 }
 
-std::string ViewText(const BurstArrayView& view, std::uint32_t word)
+std::string ViewText(const KinemaArrayView& view, std::uint32_t word)
 {
     std::ostringstream text;
     text << "length " << view.length << ", range [" << view.minIndex << ", " << view.maxIndex << "], version "
@@ -208,7 +207,7 @@ int CallCase::AddArray(FuzzInput& input, const char* name, int elementFloats, bo
     array.name = name;
     array.elementFloats = elementFloats;
     array.writable = writable;
-    BurstArrayView& view = array.view;
+    KinemaArrayView& view = array.view;
     view.length = input.Int32();
     switch (input.Byte() % 6)
     {
@@ -334,12 +333,12 @@ bool CallCase::Lay(const AccessList& longest, std::uint64_t seed,
 Observed CallCase::Run(const LoadedModule& module, const Invoke& invoke)
 {
     std::vector<std::unique_ptr<std::uint32_t[]>> live;
-    std::vector<BurstArrayView> views;
+    std::vector<KinemaArrayView> views;
     for (ArrayState& array : arrays_)
     {
         auto storage = std::make_unique<std::uint32_t[]>(array.initial.size());
         std::memcpy(storage.get(), array.initial.data(), array.initial.size() * 4);
-        BurstArrayView view = array.view;
+        KinemaArrayView view = array.view;
         // Element index i lies at storage + (i - firstIndex) elements; index 0 may lie outside the
         // allocation, which only matters if the kernel touches it.
         const std::int64_t offsetBytes = -array.firstIndex * array.elementFloats * 4;
@@ -349,7 +348,7 @@ Observed CallCase::Run(const LoadedModule& module, const Invoke& invoke)
         views.push_back(view);
         live.push_back(std::move(storage));
     }
-    const std::vector<BurstArrayView> viewsBefore = views;
+    const std::vector<KinemaArrayView> viewsBefore = views;
 
     Observed observed;
     observing = &observed;
@@ -374,7 +373,7 @@ Observed CallCase::Run(const LoadedModule& module, const Invoke& invoke)
     observed.chainRestored =
         chainHead == &olderRecord && olderRecord.previous == reinterpret_cast<void*>(0xBAD0BAD0);
     // A kernel never changes a view record.
-    if (std::memcmp(views.data(), viewsBefore.data(), views.size() * sizeof(BurstArrayView)) != 0)
+    if (std::memcmp(views.data(), viewsBefore.data(), views.size() * sizeof(KinemaArrayView)) != 0)
         observed.viewsUnchanged = false;
     for (std::size_t a = 0; a < arrays_.size(); ++a)
         observed.finals.emplace_back(live[a].get(), live[a].get() + arrays_[a].initial.size());
@@ -481,8 +480,8 @@ void CheckSameAsReference(const Observed& real, const Observed& reference,
     {
         for (std::size_t k = 0; k < real.checks.size(); ++k)
             if (real.checks[k].write != reference.checks[k].write ||
-                std::memcmp(&real.checks[k].handle, &reference.checks[k].handle, sizeof(BurstSafetyHandle)) !=
-                    0)
+                std::memcmp(&real.checks[k].handle, &reference.checks[k].handle,
+                            sizeof(KinemaSafetyHandle)) != 0)
             {
                 what << "check " << k << " differs";
                 break;

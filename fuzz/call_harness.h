@@ -10,9 +10,9 @@
 // end with the same ones.
 #pragma once
 
-#include "burst/host.hpp"
 #include "fuzz/access_oracle.h"
 #include "fuzz/fuzz_input.h"
+#include "kinema/host.hpp"
 
 #include <array>
 #include <cstdint>
@@ -32,8 +32,8 @@ constexpr std::int64_t MaxWindowElements = 4096;
 struct LoadedModule
 {
     const char* label;
-    std::unique_ptr<burst::host::ModuleFile> file;
-    burst::host::KernelTable kernels{};
+    std::unique_ptr<kinema::host::ModuleFile> file;
+    kinema::host::KernelTable kernels{};
 };
 
 // The module beside the fuzzer and its reference build, started once with the fuzzer's engine
@@ -47,7 +47,7 @@ struct ArrayState
     int elementFloats = 3;
     bool writable = false;
     std::uint32_t versionWord = 0;
-    BurstArrayView view{};       // buffer and versionNode are set per run
+    KinemaArrayView view{};      // buffer and versionNode are set per run
     ViewFacts facts;             // what its tests see (the whole range, for a whole-array kernel)
     std::int64_t firstIndex = 0; // the index of the allocation's first element
     std::vector<std::uint32_t> initial;
@@ -56,7 +56,7 @@ struct ArrayState
 struct ObservedCheck
 {
     bool write;
-    BurstSafetyHandle handle;
+    KinemaSafetyHandle handle;
 };
 
 struct Observed
@@ -103,7 +103,7 @@ class CallCase
 
     // Runs invoke(kernels, views) on module over fresh copies of the arrays. invoke returns the
     // kernel's result (0 for none).
-    using Invoke = std::function<std::int64_t(const burst::host::KernelTable&, const BurstArrayView*)>;
+    using Invoke = std::function<std::int64_t(const kinema::host::KernelTable&, const KinemaArrayView*)>;
     Observed Run(const LoadedModule& module, const Invoke& invoke);
 
   private:
@@ -143,6 +143,6 @@ template <typename Record> void AppendWords(std::vector<std::uint32_t>& words, c
 
 std::string Hex(std::uint32_t word);
 std::string FloatBits(float value);
-std::string ViewText(const BurstArrayView& view, std::uint32_t word);
+std::string ViewText(const KinemaArrayView& view, std::uint32_t word);
 
 } // namespace fuzz

@@ -32,7 +32,7 @@ template <typename Job> void DecodeJob(FuzzInput& input, Job& job)
     job.smoothing = input.Float();
 }
 
-BurstAnimateFloat4JobRecord& JobPart(BurstAnimateFloat4WeightedJobRecord& record)
+KinemaAnimateFloat4JobRecord& JobPart(KinemaAnimateFloat4WeightedJobRecord& record)
 {
     return record.job;
 }
@@ -42,12 +42,12 @@ template <typename Job> Job& JobPart(Job& record)
 }
 
 template <typename Record, typename Kernel>
-void FuzzJob(FuzzInput& input, const char* name, Kernel burst::host::KernelTable::*kernel)
+void FuzzJob(FuzzInput& input, const char* name, Kernel kinema::host::KernelTable::*kernel)
 {
     Record record{};
     auto& job = JobPart(record);
     DecodeJob(input, job);
-    if constexpr (std::is_same_v<Record, BurstAnimateFloat4WeightedJobRecord>)
+    if constexpr (std::is_same_v<Record, KinemaAnimateFloat4WeightedJobRecord>)
     {
         record.blendMode = input.Byte();
         record.weight = input.Float();
@@ -79,8 +79,8 @@ void FuzzJob(FuzzInput& input, const char* name, Kernel burst::host::KernelTable
     };
 
     Record live{}, before{};
-    const auto invoke = [&](const burst::host::KernelTable& kernels,
-                            const BurstArrayView* views) -> std::int64_t
+    const auto invoke = [&](const kinema::host::KernelTable& kernels,
+                            const KinemaArrayView* views) -> std::int64_t
     {
         // Copied bytewise, fillers included, so that the comparison afterwards sees every byte.
         std::memcpy(&live, &record, sizeof live);
@@ -113,24 +113,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         switch (input.Byte() % 5)
         {
         case 0:
-            FuzzJob<BurstAnimateFloatJobRecord>(input, "AnimateFloatJob",
-                                                &burst::host::KernelTable::AnimateFloatJob);
+            FuzzJob<KinemaAnimateFloatJobRecord>(input, "AnimateFloatJob",
+                                                 &kinema::host::KernelTable::AnimateFloatJob);
             break;
         case 1:
-            FuzzJob<BurstAnimateFloat2JobRecord>(input, "AnimateFloat2Job",
-                                                 &burst::host::KernelTable::AnimateFloat2Job);
+            FuzzJob<KinemaAnimateFloat2JobRecord>(input, "AnimateFloat2Job",
+                                                  &kinema::host::KernelTable::AnimateFloat2Job);
             break;
         case 2:
-            FuzzJob<BurstAnimateFloat3JobRecord>(input, "AnimateFloat3Job",
-                                                 &burst::host::KernelTable::AnimateFloat3Job);
+            FuzzJob<KinemaAnimateFloat3JobRecord>(input, "AnimateFloat3Job",
+                                                  &kinema::host::KernelTable::AnimateFloat3Job);
             break;
         case 3:
-            FuzzJob<BurstAnimateFloat4JobRecord>(input, "AnimateFloat4Job",
-                                                 &burst::host::KernelTable::AnimateFloat4Job);
+            FuzzJob<KinemaAnimateFloat4JobRecord>(input, "AnimateFloat4Job",
+                                                  &kinema::host::KernelTable::AnimateFloat4Job);
             break;
         default:
-            FuzzJob<BurstAnimateFloat4WeightedJobRecord>(input, "AnimateFloat4WeightedJob",
-                                                         &burst::host::KernelTable::AnimateFloat4WeightedJob);
+            FuzzJob<KinemaAnimateFloat4WeightedJobRecord>(
+                input, "AnimateFloat4WeightedJob", &kinema::host::KernelTable::AnimateFloat4WeightedJob);
             break;
         }
     }

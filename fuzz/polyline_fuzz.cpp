@@ -53,7 +53,7 @@ void FuzzPolyline(FuzzInput& input)
         return text.str();
     };
 
-    const auto invoke = [&](const burst::host::KernelTable& k, const BurstArrayView* views) -> std::int64_t
+    const auto invoke = [&](const kinema::host::KernelTable& k, const KinemaArrayView* views) -> std::int64_t
     {
         return k.AppendPolyline(first, count, maxLength, blendByte, limitByte, weight, &views[0], &views[1],
                                 &views[2]);

@@ -27,7 +27,7 @@ const char* const Names[] = {"SampleDirectedCurve", "SampleDirectedCurveWholeArr
                              "SampleDirectedCurveTrimmed", "SampleQuadraticCurveTrimmed",
                              "SampleTrimmedSegment"};
 
-BurstFloat3 DecodeFloat3(FuzzInput& input)
+KinemaFloat3 DecodeFloat3(FuzzInput& input)
 {
     const float x = input.Float();
     const float y = input.Float();
@@ -40,9 +40,9 @@ void FuzzSampling(FuzzInput& input)
     const auto kernel = static_cast<Kernel>(input.Byte() % 5);
     const std::int32_t count = input.Int32();
     const float bend = input.Float();
-    const BurstFloat3 start = DecodeFloat3(input);
-    const BurstFloat3 middle = DecodeFloat3(input); // direction, or the control point
-    const BurstFloat3 end = DecodeFloat3(input);
+    const KinemaFloat3 start = DecodeFloat3(input);
+    const KinemaFloat3 middle = DecodeFloat3(input); // direction, or the control point
+    const KinemaFloat3 end = DecodeFloat3(input);
     const float minLength = input.Float();
     const float startTrim = input.Float();
     const float endTrim = input.Float();
@@ -83,9 +83,9 @@ void FuzzSampling(FuzzInput& input)
         return text.str();
     };
 
-    const auto invoke = [&](const burst::host::KernelTable& k, const BurstArrayView* views) -> std::int64_t
+    const auto invoke = [&](const kinema::host::KernelTable& k, const KinemaArrayView* views) -> std::int64_t
     {
-        const BurstFloat3 s = start, m = middle, e = end;
+        const KinemaFloat3 s = start, m = middle, e = end;
         switch (kernel)
         {
         case Kernel::DirectedCurve:

@@ -1,9 +1,9 @@
 // Engine arrays over caller memory.
 
-#include "burst/host.h"
-#include "burst/host.hpp"
+#include "kinema/host.h"
+#include "kinema/host.hpp"
 
-namespace burst::host
+namespace kinema::host
 {
 
 namespace
@@ -18,10 +18,10 @@ constexpr std::uint32_t HostSafetyId = 0xB0057;
 
 } // namespace
 
-BurstArrayView ViewOf(void* elements, std::int32_t length, const std::uint32_t* versionWord)
+KinemaArrayView ViewOf(void* elements, std::int32_t length, const std::uint32_t* versionWord)
 {
     const std::uint32_t* word = versionWord != nullptr ? versionWord : &libraryVersionWord;
-    BurstArrayView view{};
+    KinemaArrayView view{};
     view.buffer = elements;
     view.length = length;
     view.minIndex = 0;
@@ -35,21 +35,21 @@ BurstArrayView ViewOf(void* elements, std::int32_t length, const std::uint32_t* 
     return view;
 }
 
-BurstArrayView Narrowed(BurstArrayView view, std::int32_t minIndex, std::int32_t maxIndex)
+KinemaArrayView Narrowed(KinemaArrayView view, std::int32_t minIndex, std::int32_t maxIndex)
 {
     view.minIndex = minIndex;
     view.maxIndex = maxIndex;
     return view;
 }
 
-} // namespace burst::host
+} // namespace kinema::host
 
-extern "C" BurstArrayView BurstViewOf(void* elements, int32_t length, const uint32_t* versionWord)
+extern "C" KinemaArrayView KinemaViewOf(void* elements, int32_t length, const uint32_t* versionWord)
 {
-    return burst::host::ViewOf(elements, length, versionWord);
+    return kinema::host::ViewOf(elements, length, versionWord);
 }
 
-extern "C" BurstArrayView BurstNarrowed(BurstArrayView view, int32_t minIndex, int32_t maxIndex)
+extern "C" KinemaArrayView KinemaNarrowed(KinemaArrayView view, int32_t minIndex, int32_t maxIndex)
 {
-    return burst::host::Narrowed(view, minIndex, maxIndex);
+    return kinema::host::Narrowed(view, minIndex, maxIndex);
 }

@@ -3,7 +3,7 @@
 // Counts taken from the file are held to what the file can contain before any loop runs on
 // them, so no field can make the reader loop for long either.
 
-#include "burst/host.hpp"
+#include "kinema/host.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace burst::host
+namespace kinema::host
 {
 
 namespace
@@ -310,4 +310,4 @@ BinaryFacts ReadBinaryFacts(const std::string& path)
     }
 }
 
-} // namespace burst::host
+} // namespace kinema::host

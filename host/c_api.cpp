@@ -5,7 +5,7 @@
 
 #include <new>
 
-namespace burst::host
+namespace kinema::host
 {
 
 namespace
@@ -16,78 +16,78 @@ thread_local std::string lastErrorMessage;
 
 } // namespace
 
-BurstStatus Fail(BurstStatus status, const std::string& type, const std::string& message)
+KinemaStatus Fail(KinemaStatus status, const std::string& type, const std::string& message)
 {
     lastErrorType = type;
     lastErrorMessage = message;
     return status;
 }
 
-} // namespace burst::host
+} // namespace kinema::host
 
-using burst::host::Fail;
+using kinema::host::Fail;
 
-extern "C" BurstStatus BurstOpenModule(const char* path, BurstModule** module)
+extern "C" KinemaStatus KinemaOpenModule(const char* path, KinemaModule** module)
 {
     if (module == nullptr)
-        return Fail(BURST_INVALID_ARGUMENT, "burst.InvalidArgument", "BurstOpenModule: module is null");
+        return Fail(KINEMA_INVALID_ARGUMENT, "kinema.InvalidArgument", "KinemaOpenModule: module is null");
     *module = nullptr;
     if (path == nullptr)
-        return Fail(BURST_INVALID_ARGUMENT, "burst.InvalidArgument", "BurstOpenModule: path is null");
+        return Fail(KINEMA_INVALID_ARGUMENT, "kinema.InvalidArgument", "KinemaOpenModule: path is null");
     try
     {
-        *module = new BurstModule{burst::host::Module(path)};
-        return BURST_OK;
+        *module = new KinemaModule{kinema::host::Module(path)};
+        return KINEMA_OK;
     }
-    catch (const burst::host::ModuleRefused& refused)
+    catch (const kinema::host::ModuleRefused& refused)
     {
-        return Fail(BURST_REFUSED, "burst.ModuleRefused", refused.what());
+        return Fail(KINEMA_REFUSED, "kinema.ModuleRefused", refused.what());
     }
     catch (const std::bad_alloc&)
     {
-        return Fail(BURST_FAILED, "burst.Failed", "BurstOpenModule: out of memory");
+        return Fail(KINEMA_FAILED, "kinema.Failed", "KinemaOpenModule: out of memory");
     }
     catch (const std::exception& error)
     {
-        return Fail(BURST_FAILED, "burst.Failed", std::string("BurstOpenModule: ") + error.what());
+        return Fail(KINEMA_FAILED, "kinema.Failed", std::string("KinemaOpenModule: ") + error.what());
     }
 }
 
-extern "C" void BurstCloseModule(BurstModule* module)
+extern "C" void KinemaCloseModule(KinemaModule* module)
 {
     delete module;
 }
 
-extern "C" void* BurstKernelAddress(const BurstModule* module, const char* nameOrHash)
+extern "C" void* KinemaKernelAddress(const KinemaModule* module, const char* nameOrHash)
 {
     if (module == nullptr || nameOrHash == nullptr) return nullptr;
-    const burst::host::KernelInfo* kernel = burst::host::FindKernel(nameOrHash);
+    const kinema::host::KernelInfo* kernel = kinema::host::FindKernel(nameOrHash);
     if (kernel == nullptr) return nullptr;
-    return module->module.KernelAddresses()[kernel - burst::host::KernelList().data()];
+    return module->module.KernelAddresses()[kernel - kinema::host::KernelList().data()];
 }
 
-extern "C" const char* BurstLastErrorType(void)
+extern "C" const char* KinemaLastErrorType(void)
 {
-    return burst::host::lastErrorType.c_str();
+    return kinema::host::lastErrorType.c_str();
 }
 
-extern "C" const char* BurstLastErrorMessage(void)
+extern "C" const char* KinemaLastErrorMessage(void)
 {
-    return burst::host::lastErrorMessage.c_str();
+    return kinema::host::lastErrorMessage.c_str();
 }
 
-extern "C" void BurstSetSafetyCheckHandler(BurstSafetyCheckHandler handler, void* context)
+extern "C" void KinemaSetSafetyCheckHandler(KinemaSafetyCheckHandler handler, void* context)
 {
     if (handler == nullptr)
     {
-        burst::host::SetSafetyCheckHandler(nullptr);
+        kinema::host::SetSafetyCheckHandler(nullptr);
         return;
     }
-    burst::host::SetSafetyCheckHandler(
-        [handler, context](burst::host::Access access, const BurstSafetyHandle& handle)
+    kinema::host::SetSafetyCheckHandler(
+        [handler, context](kinema::host::Access access, const KinemaSafetyHandle& handle)
         {
             return handler(context,
-                           access == burst::host::Access::Read ? BURST_ACCESS_READ : BURST_ACCESS_WRITE,
+                           access == kinema::host::Access::Read ? KINEMA_ACCESS_READ : KINEMA_ACCESS_WRITE,
                            &handle) != 0;
         });
 }

@@ -1,14 +1,15 @@
 // The engine functions a module resolves by name, as this library supplies them, and the
 // context-chain head each thread keeps.
 
-#include "burst/host.hpp"
 #include "core/arithmetic.h"
 #include "core/sleef_math.h"
+#include "kinema/host.hpp"
+#include "module/engine_names.h"
 
 #include <cstring>
 #include <mutex>
 
-namespace burst::host
+namespace kinema::host
 {
 
 namespace
@@ -38,7 +39,7 @@ void Check(Access access, const void* safetyHandleCopy)
         handler = Handler();
     }
     if (!handler) return;
-    BurstSafetyHandle copy;
+    KinemaSafetyHandle copy;
     std::memcpy(&copy, safetyHandleCopy, sizeof copy);
     if (handler(access, copy)) return;
     UnlinkFailingCall();
@@ -50,7 +51,7 @@ void Check(Access access, const void* safetyHandleCopy)
 // A module of ours asks for no other name; one that does is refused before any call.
 void UnknownEngineFunction()
 {
-    throw KernelAbort("burst.UnknownEngineFunction",
+    throw KernelAbort("kinema.UnknownEngineFunction",
                       "the module called an engine function this host does not have");
 }
 
@@ -90,10 +91,11 @@ void** ThreadChainHead()
 // Spherical interpolation of two directions along the shorter great circle, a at t = 0
 // and b at t = 1. Built from SLEEF and IEEE operations only, so it gives the same bits on
 // both platforms. Nearly equal directions fall back to a normalised linear blend.
-void Vector3Slerp(const BurstFloat3* aRecord, const BurstFloat3* bRecord, float t, BurstFloat3* resultRecord)
+void Vector3Slerp(const KinemaFloat3* aRecord, const KinemaFloat3* bRecord, float t,
+                  KinemaFloat3* resultRecord)
 {
-    using namespace burst;
-    static_assert(sizeof(BurstFloat3) == sizeof(Float3));
+    using namespace kinema;
+    static_assert(sizeof(KinemaFloat3) == sizeof(Float3));
     Float3 a, b, result;
     std::memcpy(&a, aRecord, sizeof a);
     std::memcpy(&b, bRecord, sizeof b);
@@ -117,12 +119,10 @@ void Vector3Slerp(const BurstFloat3* aRecord, const BurstFloat3* bRecord, float 
 void* EngineFunction(const char* name)
 {
     const std::string n(name != nullptr ? name : "");
-    if (n == "burst_abort") return reinterpret_cast<void*>(&Abort);
-    if (n == "Unity.Collections.LowLevel.Unsafe.AtomicSafetyHandle::CheckWriteAndThrowNoEarlyOut_Injected")
-        return reinterpret_cast<void*>(&CheckWrite);
-    if (n == "Unity.Collections.LowLevel.Unsafe.AtomicSafetyHandle::CheckReadAndThrowNoEarlyOut_Injected")
-        return reinterpret_cast<void*>(&CheckRead);
-    if (n == "UnityEngine.Vector3::Internal_Slerp_Injected") return reinterpret_cast<void*>(&Vector3Slerp);
+    if (n == KINEMA_ABORT_NAME) return reinterpret_cast<void*>(&Abort);
+    if (n == KINEMA_CHECK_WRITE_NAME) return reinterpret_cast<void*>(&CheckWrite);
+    if (n == KINEMA_CHECK_READ_NAME) return reinterpret_cast<void*>(&CheckRead);
+    if (n == KINEMA_VECTOR3_SLERP_NAME) return reinterpret_cast<void*>(&Vector3Slerp);
     return nullptr;
 }
 
@@ -131,4 +131,4 @@ void* UnknownEngineFunctionAddress()
     return reinterpret_cast<void*>(&UnknownEngineFunction);
 }
 
-} // namespace burst::host
+} // namespace kinema::host

@@ -7,523 +7,534 @@
 extern "C"
 {
 
-BurstStatus BurstAnimateFloat4Job(const BurstModule* module, const BurstAnimateFloat4JobRecord* job)
+KinemaStatus KinemaAnimateFloat4Job(const KinemaModule* module, const KinemaAnimateFloat4JobRecord* job)
 {
-    return burst::host::CallJob<BurstAnimateFloat4JobFn>(module, 0, job);
+    return kinema::host::CallJob<KinemaAnimateFloat4JobFn>(module, 0, job);
 }
 
-BurstStatus BurstEaseOutTwoBounceLerp3(const BurstModule* module, const BurstFloat3* from,
-                                       const BurstFloat3* to, float t, BurstFloat3* out, float scale)
+KinemaStatus KinemaEaseOutTwoBounceLerp3(const KinemaModule* module, const KinemaFloat3* from,
+                                         const KinemaFloat3* to, float t, KinemaFloat3* out, float scale)
 {
-    return burst::host::Call<BurstEaseOutTwoBounceLerp3Fn>(module, 1, from, to, t, out, scale);
+    return kinema::host::Call<KinemaEaseOutTwoBounceLerp3Fn>(module, 1, from, to, t, out, scale);
 }
 
-BurstStatus BurstFallTime(const BurstModule* module, float speed, float acceleration, float factor,
-                          float drop, float offset, float* out)
+KinemaStatus KinemaFallTime(const KinemaModule* module, float speed, float acceleration, float factor,
+                            float drop, float offset, float* out)
 {
-    return burst::host::Call<BurstFallTimeFn>(module, 2, speed, acceleration, factor, drop, offset, out);
+    return kinema::host::Call<KinemaFallTimeFn>(module, 2, speed, acceleration, factor, drop, offset, out);
 }
 
-BurstStatus BurstAnimateFloatJob(const BurstModule* module, const BurstAnimateFloatJobRecord* job)
+KinemaStatus KinemaAnimateFloatJob(const KinemaModule* module, const KinemaAnimateFloatJobRecord* job)
 {
-    return burst::host::CallJob<BurstAnimateFloatJobFn>(module, 3, job);
+    return kinema::host::CallJob<KinemaAnimateFloatJobFn>(module, 3, job);
 }
 
-BurstStatus BurstFitScale3(const BurstModule* module, const BurstFloat3* extent, const BurstFloat3* limit,
-                           const BurstFloat3* value, float margin, BurstFloat3* out)
+KinemaStatus KinemaFitScale3(const KinemaModule* module, const KinemaFloat3* extent,
+                             const KinemaFloat3* limit, const KinemaFloat3* value, float margin,
+                             KinemaFloat3* out)
 {
-    return burst::host::Call<BurstFitScale3Fn>(module, 4, extent, limit, value, margin, out);
+    return kinema::host::Call<KinemaFitScale3Fn>(module, 4, extent, limit, value, margin, out);
 }
 
-BurstStatus BurstEaseOutTwoBounceLerp(const BurstModule* module, float from, float to, float t, float scale,
-                                      float* result)
+KinemaStatus KinemaEaseOutTwoBounceLerp(const KinemaModule* module, float from, float to, float t,
+                                        float scale, float* result)
 {
-    return burst::host::CallReturning<BurstEaseOutTwoBounceLerpFn>(module, 5, result, from, to, t, scale);
+    return kinema::host::CallReturning<KinemaEaseOutTwoBounceLerpFn>(module, 5, result, from, to, t, scale);
 }
 
-BurstStatus BurstStepToward3(const BurstModule* module, const BurstFloat3* a, const BurstFloat3* b,
-                             float dist, BurstFloat3* out)
+KinemaStatus KinemaStepToward3(const KinemaModule* module, const KinemaFloat3* a, const KinemaFloat3* b,
+                               float dist, KinemaFloat3* out)
 {
-    return burst::host::Call<BurstStepToward3Fn>(module, 6, a, b, dist, out);
+    return kinema::host::Call<KinemaStepToward3Fn>(module, 6, a, b, dist, out);
 }
 
-BurstStatus BurstBlendTransformToward(const BurstModule* module, BurstPose* current,
-                                      BurstFloat3* currentScale, const BurstPose* target,
-                                      const BurstFloat3* targetScale, float deltaTime,
-                                      BurstTruth blendPosition, float positionRate, float positionWeight,
-                                      BurstTruth blendRotation, float rotationRate, float rotationWeight,
-                                      BurstTruth blendScale, float scaleRate, float scaleWeight)
+KinemaStatus KinemaBlendTransformToward(const KinemaModule* module, KinemaPose* current,
+                                        KinemaFloat3* currentScale, const KinemaPose* target,
+                                        const KinemaFloat3* targetScale, float deltaTime,
+                                        KinemaTruth blendPosition, float positionRate, float positionWeight,
+                                        KinemaTruth blendRotation, float rotationRate, float rotationWeight,
+                                        KinemaTruth blendScale, float scaleRate, float scaleWeight)
 {
-    return burst::host::Call<BurstBlendTransformTowardFn>(module, 7, current, currentScale, target,
-                                                          targetScale, deltaTime, blendPosition, positionRate,
-                                                          positionWeight, blendRotation, rotationRate,
-                                                          rotationWeight, blendScale, scaleRate, scaleWeight);
+    return kinema::host::Call<KinemaBlendTransformTowardFn>(module, 7, current, currentScale, target,
+                                                            targetScale, deltaTime, blendPosition,
+                                                            positionRate, positionWeight, blendRotation,
+                                                            rotationRate, rotationWeight, blendScale,
+                                                            scaleRate, scaleWeight);
 }
 
-BurstStatus BurstSampleDirectedCurveTrimmed(const BurstModule* module, int32_t count, float bend,
-                                            const BurstFloat3* start, const BurstFloat3* direction,
-                                            const BurstFloat3* end, const BurstArrayView* points,
-                                            float minLength, float startTrim, float endTrim,
-                                            BurstTruthResult* result)
+KinemaStatus KinemaSampleDirectedCurveTrimmed(const KinemaModule* module, int32_t count, float bend,
+                                              const KinemaFloat3* start, const KinemaFloat3* direction,
+                                              const KinemaFloat3* end, const KinemaArrayView* points,
+                                              float minLength, float startTrim, float endTrim,
+                                              KinemaTruthResult* result)
 {
-    return burst::host::CallReturning<BurstSampleDirectedCurveTrimmedFn>(module, 8, result, count, bend,
-                                                                         start, direction, end, points,
-                                                                         minLength, startTrim, endTrim);
+    return kinema::host::CallReturning<KinemaSampleDirectedCurveTrimmedFn>(module, 8, result, count, bend,
+                                                                           start, direction, end, points,
+                                                                           minLength, startTrim, endTrim);
 }
 
-BurstStatus BurstQuadraticBiasLerp3(const BurstModule* module, const BurstFloat3* from, const BurstFloat3* to,
-                                    float t, BurstFloat3* out, float bias)
+KinemaStatus KinemaQuadraticBiasLerp3(const KinemaModule* module, const KinemaFloat3* from,
+                                      const KinemaFloat3* to, float t, KinemaFloat3* out, float bias)
 {
-    return burst::host::Call<BurstQuadraticBiasLerp3Fn>(module, 9, from, to, t, out, bias);
+    return kinema::host::Call<KinemaQuadraticBiasLerp3Fn>(module, 9, from, to, t, out, bias);
 }
 
-BurstStatus BurstQuadraticToCubicControls(const BurstModule* module, const BurstFloat3* start,
-                                          const BurstFloat3* control, const BurstFloat3* end,
-                                          BurstFloat3* out0, BurstFloat3* out1, BurstFloat3* out2,
-                                          BurstFloat3* out3)
+KinemaStatus KinemaQuadraticToCubicControls(const KinemaModule* module, const KinemaFloat3* start,
+                                            const KinemaFloat3* control, const KinemaFloat3* end,
+                                            KinemaFloat3* out0, KinemaFloat3* out1, KinemaFloat3* out2,
+                                            KinemaFloat3* out3)
 {
-    return burst::host::Call<BurstQuadraticToCubicControlsFn>(module, 10, start, control, end, out0, out1,
-                                                              out2, out3);
+    return kinema::host::Call<KinemaQuadraticToCubicControlsFn>(module, 10, start, control, end, out0, out1,
+                                                                out2, out3);
 }
 
-BurstStatus BurstDistanceSquared3(const BurstModule* module, const BurstFloat3* a, const BurstFloat3* b,
-                                  float* result)
+KinemaStatus KinemaDistanceSquared3(const KinemaModule* module, const KinemaFloat3* a, const KinemaFloat3* b,
+                                    float* result)
 {
-    return burst::host::CallReturning<BurstDistanceSquared3Fn>(module, 11, result, a, b);
+    return kinema::host::CallReturning<KinemaDistanceSquared3Fn>(module, 11, result, a, b);
 }
 
-BurstStatus BurstSampleDirectedCurveWholeArray(const BurstModule* module, int32_t count, float bend,
-                                               const BurstFloat3* start, const BurstFloat3* direction,
-                                               const BurstFloat3* end, const BurstArrayView* points)
+KinemaStatus KinemaSampleDirectedCurveWholeArray(const KinemaModule* module, int32_t count, float bend,
+                                                 const KinemaFloat3* start, const KinemaFloat3* direction,
+                                                 const KinemaFloat3* end, const KinemaArrayView* points)
 {
-    return burst::host::Call<BurstSampleDirectedCurveWholeArrayFn>(module, 12, count, bend, start, direction,
-                                                                   end, points);
+    return kinema::host::Call<KinemaSampleDirectedCurveWholeArrayFn>(module, 12, count, bend, start,
+                                                                     direction, end, points);
 }
 
-BurstStatus BurstApproximatelyEqual3(const BurstModule* module, const BurstFloat3* a, const BurstFloat3* b,
-                                     float eps, BurstTruthResult* result)
+KinemaStatus KinemaApproximatelyEqual3(const KinemaModule* module, const KinemaFloat3* a,
+                                       const KinemaFloat3* b, float eps, KinemaTruthResult* result)
 {
-    return burst::host::CallReturning<BurstApproximatelyEqual3Fn>(module, 13, result, a, b, eps);
+    return kinema::host::CallReturning<KinemaApproximatelyEqual3Fn>(module, 13, result, a, b, eps);
 }
 
-BurstStatus BurstProjectOnPlane3(const BurstModule* module, const BurstFloat3* v, const BurstFloat3* normal,
-                                 BurstFloat3* out)
+KinemaStatus KinemaProjectOnPlane3(const KinemaModule* module, const KinemaFloat3* v,
+                                   const KinemaFloat3* normal, KinemaFloat3* out)
 {
-    return burst::host::Call<BurstProjectOnPlane3Fn>(module, 14, v, normal, out);
+    return kinema::host::Call<KinemaProjectOnPlane3Fn>(module, 14, v, normal, out);
 }
 
-BurstStatus BurstChangedAxisRatio3(const BurstModule* module, const BurstFloat3* a, const BurstFloat3* b,
-                                   BurstFloat3* out, float eps)
+KinemaStatus KinemaChangedAxisRatio3(const KinemaModule* module, const KinemaFloat3* a, const KinemaFloat3* b,
+                                     KinemaFloat3* out, float eps)
 {
-    return burst::host::Call<BurstChangedAxisRatio3Fn>(module, 15, a, b, out, eps);
+    return kinema::host::Call<KinemaChangedAxisRatio3Fn>(module, 15, a, b, out, eps);
 }
 
-BurstStatus BurstScaleByLengthRatio(const BurstModule* module, const BurstFloat3* base,
-                                    const BurstFloat3* fallback, const BurstFloat3* reference,
-                                    const BurstFloat3* current, BurstTruth clampToLimits, float sensitivity,
-                                    float deadZone, const BurstFloat3* lower, const BurstFloat3* upper,
-                                    BurstFloat3* out)
+KinemaStatus KinemaScaleByLengthRatio(const KinemaModule* module, const KinemaFloat3* base,
+                                      const KinemaFloat3* fallback, const KinemaFloat3* reference,
+                                      const KinemaFloat3* current, KinemaTruth clampToLimits,
+                                      float sensitivity, float deadZone, const KinemaFloat3* lower,
+                                      const KinemaFloat3* upper, KinemaFloat3* out)
 {
-    return burst::host::Call<BurstScaleByLengthRatioFn>(module, 16, base, fallback, reference, current,
-                                                        clampToLimits, sensitivity, deadZone, lower, upper,
-                                                        out);
-}
-
-BurstStatus BurstLookRotationOrthoUp(const BurstModule* module, const BurstFloat3* forward,
-                                     const BurstFloat3* up, BurstQuat* out)
-{
-    return burst::host::Call<BurstLookRotationOrthoUpFn>(module, 17, forward, up, out);
-}
-
-BurstStatus BurstDistanceToLine3(const BurstModule* module, const BurstFloat3* origin,
-                                 const BurstFloat3* point, const BurstFloat3* direction, float* distance)
-{
-    return burst::host::Call<BurstDistanceToLine3Fn>(module, 18, origin, point, direction, distance);
-}
-
-BurstStatus BurstProjectedLengthAndAlignment3(const BurstModule* module, const BurstFloat3* a,
-                                              const BurstFloat3* b, const BurstFloat3* axis,
-                                              float* projectedLength, float* alignment)
-{
-    return burst::host::Call<BurstProjectedLengthAndAlignment3Fn>(module, 19, a, b, axis, projectedLength,
-                                                                  alignment);
-}
-
-BurstStatus BurstReanchoredPosition3(const BurstModule* module, const BurstFloat3* position,
-                                     const BurstQuat* rotation, const BurstQuat* otherRotation,
-                                     const BurstFloat3* scale, BurstTruth rotateScaledOffset,
-                                     const BurstFloat3* offset, const BurstFloat3* otherAnchor,
-                                     const BurstFloat3* anchor, BurstFloat3* out)
-{
-    return burst::host::Call<BurstReanchoredPosition3Fn>(module, 20, position, rotation, otherRotation, scale,
-                                                         rotateScaledOffset, offset, otherAnchor, anchor,
-                                                         out);
-}
-
-BurstStatus BurstAngleBetweenDegrees3(const BurstModule* module, const BurstFloat3* a, const BurstFloat3* b,
-                                      float* angle)
-{
-    return burst::host::Call<BurstAngleBetweenDegrees3Fn>(module, 21, a, b, angle);
-}
-
-BurstStatus BurstSquaredDistanceFalloff(const BurstModule* module, const BurstFloat3* pointA,
-                                        const BurstFloat3* pointB, float rangeSquared, float scale,
-                                        float lower, float upper, float* out)
-{
-    return burst::host::Call<BurstSquaredDistanceFalloffFn>(module, 22, pointA, pointB, rangeSquared, scale,
-                                                            lower, upper, out);
-}
-
-BurstStatus BurstDirectionAndDistance3(const BurstModule* module, const BurstFloat3* a, const BurstFloat3* b,
-                                       BurstFloat3* direction, float* sqrDistance, float* distance)
-{
-    return burst::host::Call<BurstDirectionAndDistance3Fn>(module, 23, a, b, direction, sqrDistance,
-                                                           distance);
-}
-
-BurstStatus BurstStagedApproachNearerRotation(const BurstModule* module, const BurstQuat* first,
-                                              const BurstQuat* reference, const BurstQuat* second,
-                                              float level, float firstRange, float secondRange,
-                                              float levelScale, BurstQuat* out)
-{
-    return burst::host::Call<BurstStagedApproachNearerRotationFn>(module, 24, first, reference, second, level,
-                                                                  firstRange, secondRange, levelScale, out);
-}
-
-BurstStatus BurstExceedsInterpolatedRadius3(const BurstModule* module, const BurstFloat3* a,
-                                            const BurstFloat3* b, float radiusFrom, float radiusTo,
-                                            float value, float limit, BurstTruthResult* result)
-{
-    return burst::host::CallReturning<BurstExceedsInterpolatedRadius3Fn>(module, 25, result, a, b, radiusFrom,
-                                                                         radiusTo, value, limit);
-}
-
-BurstStatus BurstAnimateFloat4WeightedJob(const BurstModule* module,
-                                          const BurstAnimateFloat4WeightedJobRecord* job)
-{
-    return burst::host::CallJob<BurstAnimateFloat4WeightedJobFn>(module, 26, job);
-}
-
-BurstStatus BurstSampleQuadraticCurveTrimmed(const BurstModule* module, int32_t count,
-                                             const BurstFloat3* start, const BurstFloat3* control,
-                                             const BurstFloat3* end, const BurstArrayView* points,
-                                             float minLength, float startTrim, float endTrim,
-                                             BurstTruthResult* result)
-{
-    return burst::host::CallReturning<BurstSampleQuadraticCurveTrimmedFn>(module, 27, result, count, start,
-                                                                          control, end, points, minLength,
-                                                                          startTrim, endTrim);
-}
-
-BurstStatus BurstShortenAlongDirection(const BurstModule* module, float progress, float length,
-                                       float marginCap, const BurstFloat3* direction, BurstFloat3* out,
-                                       float* stepOut, float* marginOut)
-{
-    return burst::host::Call<BurstShortenAlongDirectionFn>(module, 28, progress, length, marginCap, direction,
-                                                           out, stepOut, marginOut);
-}
-
-BurstStatus BurstStepWithinLimits(const BurstModule* module, const BurstFloat3* current,
-                                  const BurstFloat3* direction, BurstTruth clampToLimits,
-                                  const BurstFloat3* lower, const BurstFloat3* upper, float factorA,
-                                  float factorB, float factorC, BurstFloat3* out)
-{
-    return burst::host::Call<BurstStepWithinLimitsFn>(module, 29, current, direction, clampToLimits, lower,
-                                                      upper, factorA, factorB, factorC, out);
-}
-
-BurstStatus BurstRescaledHalfExtent3(const BurstModule* module, const BurstFloat3* a, const BurstFloat3* b,
-                                     const BurstFloat3* size, float base, float* result)
-{
-    return burst::host::CallReturning<BurstRescaledHalfExtent3Fn>(module, 30, result, a, b, size, base);
-}
-
-BurstStatus BurstOffsetAndRelativeRotation(const BurstModule* module, const BurstFloat3* position,
-                                           const BurstQuat* rotation, const BurstFloat3* offset,
-                                           const BurstQuat* from, const BurstQuat* to,
-                                           BurstFloat3* outPosition, BurstQuat* outRotation)
-{
-    return burst::host::Call<BurstOffsetAndRelativeRotationFn>(module, 31, position, rotation, offset, from,
-                                                               to, outPosition, outRotation);
-}
-
-BurstStatus BurstCubicBezierPoint(const BurstModule* module, const BurstFloat3* p0, const BurstFloat3* p1,
-                                  const BurstFloat3* p2, const BurstFloat3* p3, float t, BurstFloat3* out)
-{
-    return burst::host::Call<BurstCubicBezierPointFn>(module, 32, p0, p1, p2, p3, t, out);
-}
-
-BurstStatus BurstSampleTrimmedSegment(const BurstModule* module, const BurstFloat3* start,
-                                      const BurstFloat3* end, float startTrim, float endTrim,
-                                      const BurstArrayView* points, BurstTruthResult* result)
-{
-    return burst::host::CallReturning<BurstSampleTrimmedSegmentFn>(module, 33, result, start, end, startTrim,
-                                                                   endTrim, points);
-}
-
-BurstStatus BurstQuatAngleDegrees(const BurstModule* module, const BurstQuat* a, const BurstQuat* b,
-                                  float* angle)
-{
-    return burst::host::Call<BurstQuatAngleDegreesFn>(module, 34, a, b, angle);
-}
-
-BurstStatus BurstLookRotationOnPlane(const BurstModule* module, const BurstFloat3* forward,
-                                     const BurstFloat3* up, BurstQuat* out)
-{
-    return burst::host::Call<BurstLookRotationOnPlaneFn>(module, 35, forward, up, out);
-}
-
-BurstStatus BurstQuadraticBezierPoint(const BurstModule* module, const BurstFloat3* p0, const BurstFloat3* p1,
-                                      const BurstFloat3* p2, float t, BurstFloat3* out)
-{
-    return burst::host::Call<BurstQuadraticBezierPointFn>(module, 36, p0, p1, p2, t, out);
-}
-
-BurstStatus BurstClosestPointOnLine3(const BurstModule* module, const BurstFloat3* origin,
-                                     const BurstFloat3* direction, const BurstFloat3* point, BurstFloat3* out)
-{
-    return burst::host::Call<BurstClosestPointOnLine3Fn>(module, 37, origin, direction, point, out);
-}
-
-BurstStatus BurstSubtractScaled3(const BurstModule* module, const BurstFloat3* a, const BurstFloat3* b,
-                                 float k, BurstFloat3* out)
-{
-    return burst::host::Call<BurstSubtractScaled3Fn>(module, 38, a, b, k, out);
-}
-
-BurstStatus BurstPerpendicularToward3(const BurstModule* module, const BurstFloat3* a, const BurstFloat3* b,
-                                      BurstFloat3* out)
-{
-    return burst::host::Call<BurstPerpendicularToward3Fn>(module, 39, a, b, out);
-}
-
-BurstStatus BurstAnimateFloat3Job(const BurstModule* module, const BurstAnimateFloat3JobRecord* job)
-{
-    return burst::host::CallJob<BurstAnimateFloat3JobFn>(module, 40, job);
-}
-
-BurstStatus BurstAppendPolyline(const BurstModule* module, int32_t first, int32_t count, float maxLength,
-                                BurstTruth blend, BurstTruth limitLength, float weight,
-                                const BurstArrayView* source, const BurstArrayView* blendSource,
-                                const BurstArrayView* points, int32_t* result)
-{
-    return burst::host::CallReturning<BurstAppendPolylineFn>(module, 41, result, first, count, maxLength,
-                                                             blend, limitLength, weight, source, blendSource,
-                                                             points);
-}
-
-BurstStatus BurstFaceRayPointWithScale(const BurstModule* module, const BurstFloat3* rayOrigin,
-                                       const BurstFloat3* viewer, const BurstFloat3* rayDirection,
-                                       const BurstFloat3* up, const BurstFloat3* referencePoint,
-                                       float distanceFactor, float baseScale, BurstQuat* outRotation,
-                                       float* outFactor, float* outScale)
-{
-    return burst::host::Call<BurstFaceRayPointWithScaleFn>(module, 42, rayOrigin, viewer, rayDirection, up,
-                                                           referencePoint, distanceFactor, baseScale,
-                                                           outRotation, outFactor, outScale);
-}
-
-BurstStatus BurstAnimateFloat2Job(const BurstModule* module, const BurstAnimateFloat2JobRecord* job)
-{
-    return burst::host::CallJob<BurstAnimateFloat2JobFn>(module, 43, job);
-}
-
-BurstStatus BurstQuadraticBiasLerp(const BurstModule* module, float from, float to, float t, float bias,
-                                   float* result)
-{
-    return burst::host::CallReturning<BurstQuadraticBiasLerpFn>(module, 44, result, from, to, t, bias);
-}
-
-BurstStatus BurstCubicBezierLength(const BurstModule* module, const BurstFloat3* p0, const BurstFloat3* p1,
-                                   const BurstFloat3* p2, const BurstFloat3* p3, int32_t count, float* result)
-{
-    return burst::host::CallReturning<BurstCubicBezierLengthFn>(module, 45, result, p0, p1, p2, p3, count);
-}
-
-BurstStatus BurstPerpendicularToward3_2(const BurstModule* module, const BurstFloat3* a, const BurstFloat3* b,
-                                        BurstFloat3* out)
-{
-    return burst::host::Call<BurstPerpendicularToward3_2Fn>(module, 46, a, b, out);
-}
-
-BurstStatus BurstAxisDrivenLengthStep(const BurstModule* module, const BurstFloat3* motion,
-                                      const BurstFloat3* direction, float lengthLimit,
-                                      const BurstFloat3* axis, const BurstFloat3* offset, float lowFactor,
-                                      float highFactor, float outwardGain, float inwardGain,
-                                      float fullEffectMagnitude, BurstTruth useCarry, BurstTruth addCarry,
-                                      float carryDecay, float* carry, float* referenceLength, float deltaTime,
-                                      BurstFloat3* out)
-{
-    return burst::host::Call<BurstAxisDrivenLengthStepFn>(module, 47, motion, direction, lengthLimit, axis,
-                                                          offset, lowFactor, highFactor, outwardGain,
-                                                          inwardGain, fullEffectMagnitude, useCarry, addCarry,
-                                                          carryDecay, carry, referenceLength, deltaTime, out);
-}
-
-BurstStatus BurstEaseOutBounceLerp3(const BurstModule* module, const BurstFloat3* from, const BurstFloat3* to,
-                                    float t, BurstFloat3* out, float scale)
-{
-    return burst::host::Call<BurstEaseOutBounceLerp3Fn>(module, 48, from, to, t, out, scale);
-}
-
-BurstStatus BurstEaseOutBounceLerp(const BurstModule* module, float from, float to, float t, float scale,
-                                   float* result)
-{
-    return burst::host::CallReturning<BurstEaseOutBounceLerpFn>(module, 49, result, from, to, t, scale);
-}
-
-BurstStatus BurstMultiplyComponents3(const BurstModule* module, const BurstFloat3* a, const BurstFloat3* b,
-                                     BurstFloat3* out)
-{
-    return burst::host::Call<BurstMultiplyComponents3Fn>(module, 50, a, b, out);
-}
-
-BurstStatus BurstStagedEase(const BurstModule* module, float x, float level, float* result)
-{
-    return burst::host::CallReturning<BurstStagedEaseFn>(module, 51, result, x, level);
-}
-
-BurstStatus BurstChangedAxisRatio3_2(const BurstModule* module, const BurstFloat3* a, const BurstFloat3* b,
-                                     BurstFloat3* out, float eps)
-{
-    return burst::host::Call<BurstChangedAxisRatio3_2Fn>(module, 52, a, b, out, eps);
-}
-
-BurstStatus BurstAnyPerpendicular3(const BurstModule* module, const BurstFloat3* v, BurstFloat3* out)
-{
-    return burst::host::Call<BurstAnyPerpendicular3Fn>(module, 53, v, out);
-}
-
-BurstStatus BurstFalloff(const BurstModule* module, float scale, float value, float range, float lower,
-                         float upper, float* out)
-{
-    return burst::host::Call<BurstFalloffFn>(module, 54, scale, value, range, lower, upper, out);
-}
-
-BurstStatus BurstLookRotationOrthoUp_2(const BurstModule* module, const BurstFloat3* forward,
-                                       const BurstFloat3* up, BurstQuat* out)
-{
-    return burst::host::Call<BurstLookRotationOrthoUp_2Fn>(module, 55, forward, up, out);
-}
-
-BurstStatus BurstShortenAlongDirectionBounded(const BurstModule* module, float progress, float length,
-                                              float travel, float marginCap, const BurstFloat3* direction,
-                                              BurstFloat3* out, float* stepOut, float* marginOut)
-{
-    return burst::host::Call<BurstShortenAlongDirectionBoundedFn>(module, 56, progress, length, travel,
-                                                                  marginCap, direction, out, stepOut,
-                                                                  marginOut);
-}
-
-BurstStatus BurstConstrainToFrameAxes(const BurstModule* module, const BurstFloat3* point,
-                                      const BurstPose* frame, int32_t mode, BurstTruth keepX,
-                                      BurstTruth keepY, BurstTruth keepZ, BurstFloat3* out)
-{
-    return burst::host::Call<BurstConstrainToFrameAxesFn>(module, 57, point, frame, mode, keepX, keepY, keepZ,
+    return kinema::host::Call<KinemaScaleByLengthRatioFn>(module, 16, base, fallback, reference, current,
+                                                          clampToLimits, sensitivity, deadZone, lower, upper,
                                                           out);
 }
 
-BurstStatus BurstApproximatelyEqual3_2(const BurstModule* module, const BurstFloat3* a, const BurstFloat3* b,
-                                       float eps, BurstTruthResult* result)
+KinemaStatus KinemaLookRotationOrthoUp(const KinemaModule* module, const KinemaFloat3* forward,
+                                       const KinemaFloat3* up, KinemaQuat* out)
 {
-    return burst::host::CallReturning<BurstApproximatelyEqual3_2Fn>(module, 58, result, a, b, eps);
+    return kinema::host::Call<KinemaLookRotationOrthoUpFn>(module, 17, forward, up, out);
 }
 
-BurstStatus BurstLimitStepLength(const BurstModule* module, float maxLength, BurstTruth blended,
-                                 const BurstFloat3* raw, const BurstFloat3* previous, BurstFloat3* point,
-                                 float* travelled, BurstTruthResult* result)
+KinemaStatus KinemaDistanceToLine3(const KinemaModule* module, const KinemaFloat3* origin,
+                                   const KinemaFloat3* point, const KinemaFloat3* direction, float* distance)
 {
-    return burst::host::CallReturning<BurstLimitStepLengthFn>(module, 59, result, maxLength, blended, raw,
-                                                              previous, point, travelled);
+    return kinema::host::Call<KinemaDistanceToLine3Fn>(module, 18, origin, point, direction, distance);
 }
 
-BurstStatus BurstLengthSquaredExceeds3(const BurstModule* module, const BurstFloat3* v, float threshold,
-                                       BurstTruthResult* result)
+KinemaStatus KinemaProjectedLengthAndAlignment3(const KinemaModule* module, const KinemaFloat3* a,
+                                                const KinemaFloat3* b, const KinemaFloat3* axis,
+                                                float* projectedLength, float* alignment)
 {
-    return burst::host::CallReturning<BurstLengthSquaredExceeds3Fn>(module, 60, result, v, threshold);
+    return kinema::host::Call<KinemaProjectedLengthAndAlignment3Fn>(module, 19, a, b, axis, projectedLength,
+                                                                    alignment);
 }
 
-BurstStatus BurstMultiplyComponents3_2(const BurstModule* module, const BurstFloat3* a, const BurstFloat3* b,
-                                       BurstFloat3* out)
+KinemaStatus KinemaReanchoredPosition3(const KinemaModule* module, const KinemaFloat3* position,
+                                       const KinemaQuat* rotation, const KinemaQuat* otherRotation,
+                                       const KinemaFloat3* scale, KinemaTruth rotateScaledOffset,
+                                       const KinemaFloat3* offset, const KinemaFloat3* otherAnchor,
+                                       const KinemaFloat3* anchor, KinemaFloat3* out)
 {
-    return burst::host::Call<BurstMultiplyComponents3_2Fn>(module, 61, a, b, out);
+    return kinema::host::Call<KinemaReanchoredPosition3Fn>(module, 20, position, rotation, otherRotation,
+                                                           scale, rotateScaledOffset, offset, otherAnchor,
+                                                           anchor, out);
 }
 
-BurstStatus BurstSampleDirectedCurve(const BurstModule* module, int32_t count, float bend,
-                                     const BurstFloat3* start, const BurstFloat3* direction,
-                                     const BurstFloat3* end, const BurstArrayView* points)
+KinemaStatus KinemaAngleBetweenDegrees3(const KinemaModule* module, const KinemaFloat3* a,
+                                        const KinemaFloat3* b, float* angle)
 {
-    return burst::host::Call<BurstSampleDirectedCurveFn>(module, 62, count, bend, start, direction, end,
-                                                         points);
+    return kinema::host::Call<KinemaAngleBetweenDegrees3Fn>(module, 21, a, b, angle);
 }
 
-BurstStatus BurstStagedApproach3(const BurstModule* module, const BurstFloat3* from, const BurstFloat3* to,
-                                 float level, float range, BurstFloat3* out)
+KinemaStatus KinemaSquaredDistanceFalloff(const KinemaModule* module, const KinemaFloat3* pointA,
+                                          const KinemaFloat3* pointB, float rangeSquared, float scale,
+                                          float lower, float upper, float* out)
 {
-    return burst::host::Call<BurstStagedApproach3Fn>(module, 63, from, to, level, range, out);
+    return kinema::host::Call<KinemaSquaredDistanceFalloffFn>(module, 22, pointA, pointB, rangeSquared, scale,
+                                                              lower, upper, out);
 }
 
-BurstStatus BurstAdvanceTransformTransition(const BurstModule* module, BurstPose* current,
-                                            BurstFloat3* currentScale, const BurstPose* target,
-                                            const BurstFloat3* targetScale, float deltaTime, float duration,
-                                            float* elapsed)
+KinemaStatus KinemaDirectionAndDistance3(const KinemaModule* module, const KinemaFloat3* a,
+                                         const KinemaFloat3* b, KinemaFloat3* direction, float* sqrDistance,
+                                         float* distance)
 {
-    return burst::host::Call<BurstAdvanceTransformTransitionFn>(module, 64, current, currentScale, target,
-                                                                targetScale, deltaTime, duration, elapsed);
+    return kinema::host::Call<KinemaDirectionAndDistance3Fn>(module, 23, a, b, direction, sqrDistance,
+                                                             distance);
 }
 
-BurstStatus BurstLookRotationOnPlane_2(const BurstModule* module, const BurstFloat3* forward,
-                                       const BurstFloat3* up, BurstQuat* out)
+KinemaStatus KinemaStagedApproachNearerRotation(const KinemaModule* module, const KinemaQuat* first,
+                                                const KinemaQuat* reference, const KinemaQuat* second,
+                                                float level, float firstRange, float secondRange,
+                                                float levelScale, KinemaQuat* out)
 {
-    return burst::host::Call<BurstLookRotationOnPlane_2Fn>(module, 65, forward, up, out);
+    return kinema::host::Call<KinemaStagedApproachNearerRotationFn>(module, 24, first, reference, second,
+                                                                    level, firstRange, secondRange,
+                                                                    levelScale, out);
 }
 
-BurstStatus BurstProjectOnPlane3_2(const BurstModule* module, const BurstFloat3* v, const BurstFloat3* normal,
-                                   BurstFloat3* out)
+KinemaStatus KinemaExceedsInterpolatedRadius3(const KinemaModule* module, const KinemaFloat3* a,
+                                              const KinemaFloat3* b, float radiusFrom, float radiusTo,
+                                              float value, float limit, KinemaTruthResult* result)
 {
-    return burst::host::Call<BurstProjectOnPlane3_2Fn>(module, 66, v, normal, out);
+    return kinema::host::CallReturning<KinemaExceedsInterpolatedRadius3Fn>(module, 25, result, a, b,
+                                                                           radiusFrom, radiusTo, value,
+                                                                           limit);
 }
 
-BurstStatus BurstPositionUnderAcceleration(const BurstModule* module, const BurstFloat3* position,
-                                           const BurstFloat3* velocity, const BurstFloat3* acceleration,
-                                           float t, BurstFloat3* out)
+KinemaStatus KinemaAnimateFloat4WeightedJob(const KinemaModule* module,
+                                            const KinemaAnimateFloat4WeightedJobRecord* job)
 {
-    return burst::host::Call<BurstPositionUnderAccelerationFn>(module, 67, position, velocity, acceleration,
-                                                               t, out);
+    return kinema::host::CallJob<KinemaAnimateFloat4WeightedJobFn>(module, 26, job);
 }
 
-BurstStatus BurstIsWithinDistance3(const BurstModule* module, const BurstFloat3* a, const BurstFloat3* b,
-                                   float radius, BurstTruthResult* result)
+KinemaStatus KinemaSampleQuadraticCurveTrimmed(const KinemaModule* module, int32_t count,
+                                               const KinemaFloat3* start, const KinemaFloat3* control,
+                                               const KinemaFloat3* end, const KinemaArrayView* points,
+                                               float minLength, float startTrim, float endTrim,
+                                               KinemaTruthResult* result)
 {
-    return burst::host::CallReturning<BurstIsWithinDistance3Fn>(module, 68, result, a, b, radius);
+    return kinema::host::CallReturning<KinemaSampleQuadraticCurveTrimmedFn>(module, 27, result, count, start,
+                                                                            control, end, points, minLength,
+                                                                            startTrim, endTrim);
 }
 
-BurstStatus BurstSteerBallisticVelocity(const BurstModule* module, const BurstFloat3* origin,
-                                        const BurstFloat3* target, const BurstFloat3* velocity, float gravity,
-                                        float maxAngle, float minSpeed, float speedLimitFactor, float t,
-                                        float epsilon, BurstFloat3* out)
+KinemaStatus KinemaShortenAlongDirection(const KinemaModule* module, float progress, float length,
+                                         float marginCap, const KinemaFloat3* direction, KinemaFloat3* out,
+                                         float* stepOut, float* marginOut)
 {
-    return burst::host::Call<BurstSteerBallisticVelocityFn>(module, 69, origin, target, velocity, gravity,
-                                                            maxAngle, minSpeed, speedLimitFactor, t, epsilon,
+    return kinema::host::Call<KinemaShortenAlongDirectionFn>(module, 28, progress, length, marginCap,
+                                                             direction, out, stepOut, marginOut);
+}
+
+KinemaStatus KinemaStepWithinLimits(const KinemaModule* module, const KinemaFloat3* current,
+                                    const KinemaFloat3* direction, KinemaTruth clampToLimits,
+                                    const KinemaFloat3* lower, const KinemaFloat3* upper, float factorA,
+                                    float factorB, float factorC, KinemaFloat3* out)
+{
+    return kinema::host::Call<KinemaStepWithinLimitsFn>(module, 29, current, direction, clampToLimits, lower,
+                                                        upper, factorA, factorB, factorC, out);
+}
+
+KinemaStatus KinemaRescaledHalfExtent3(const KinemaModule* module, const KinemaFloat3* a,
+                                       const KinemaFloat3* b, const KinemaFloat3* size, float base,
+                                       float* result)
+{
+    return kinema::host::CallReturning<KinemaRescaledHalfExtent3Fn>(module, 30, result, a, b, size, base);
+}
+
+KinemaStatus KinemaOffsetAndRelativeRotation(const KinemaModule* module, const KinemaFloat3* position,
+                                             const KinemaQuat* rotation, const KinemaFloat3* offset,
+                                             const KinemaQuat* from, const KinemaQuat* to,
+                                             KinemaFloat3* outPosition, KinemaQuat* outRotation)
+{
+    return kinema::host::Call<KinemaOffsetAndRelativeRotationFn>(module, 31, position, rotation, offset, from,
+                                                                 to, outPosition, outRotation);
+}
+
+KinemaStatus KinemaCubicBezierPoint(const KinemaModule* module, const KinemaFloat3* p0,
+                                    const KinemaFloat3* p1, const KinemaFloat3* p2, const KinemaFloat3* p3,
+                                    float t, KinemaFloat3* out)
+{
+    return kinema::host::Call<KinemaCubicBezierPointFn>(module, 32, p0, p1, p2, p3, t, out);
+}
+
+KinemaStatus KinemaSampleTrimmedSegment(const KinemaModule* module, const KinemaFloat3* start,
+                                        const KinemaFloat3* end, float startTrim, float endTrim,
+                                        const KinemaArrayView* points, KinemaTruthResult* result)
+{
+    return kinema::host::CallReturning<KinemaSampleTrimmedSegmentFn>(module, 33, result, start, end,
+                                                                     startTrim, endTrim, points);
+}
+
+KinemaStatus KinemaQuatAngleDegrees(const KinemaModule* module, const KinemaQuat* a, const KinemaQuat* b,
+                                    float* angle)
+{
+    return kinema::host::Call<KinemaQuatAngleDegreesFn>(module, 34, a, b, angle);
+}
+
+KinemaStatus KinemaLookRotationOnPlane(const KinemaModule* module, const KinemaFloat3* forward,
+                                       const KinemaFloat3* up, KinemaQuat* out)
+{
+    return kinema::host::Call<KinemaLookRotationOnPlaneFn>(module, 35, forward, up, out);
+}
+
+KinemaStatus KinemaQuadraticBezierPoint(const KinemaModule* module, const KinemaFloat3* p0,
+                                        const KinemaFloat3* p1, const KinemaFloat3* p2, float t,
+                                        KinemaFloat3* out)
+{
+    return kinema::host::Call<KinemaQuadraticBezierPointFn>(module, 36, p0, p1, p2, t, out);
+}
+
+KinemaStatus KinemaClosestPointOnLine3(const KinemaModule* module, const KinemaFloat3* origin,
+                                       const KinemaFloat3* direction, const KinemaFloat3* point,
+                                       KinemaFloat3* out)
+{
+    return kinema::host::Call<KinemaClosestPointOnLine3Fn>(module, 37, origin, direction, point, out);
+}
+
+KinemaStatus KinemaSubtractScaled3(const KinemaModule* module, const KinemaFloat3* a, const KinemaFloat3* b,
+                                   float k, KinemaFloat3* out)
+{
+    return kinema::host::Call<KinemaSubtractScaled3Fn>(module, 38, a, b, k, out);
+}
+
+KinemaStatus KinemaPerpendicularToward3(const KinemaModule* module, const KinemaFloat3* a,
+                                        const KinemaFloat3* b, KinemaFloat3* out)
+{
+    return kinema::host::Call<KinemaPerpendicularToward3Fn>(module, 39, a, b, out);
+}
+
+KinemaStatus KinemaAnimateFloat3Job(const KinemaModule* module, const KinemaAnimateFloat3JobRecord* job)
+{
+    return kinema::host::CallJob<KinemaAnimateFloat3JobFn>(module, 40, job);
+}
+
+KinemaStatus KinemaAppendPolyline(const KinemaModule* module, int32_t first, int32_t count, float maxLength,
+                                  KinemaTruth blend, KinemaTruth limitLength, float weight,
+                                  const KinemaArrayView* source, const KinemaArrayView* blendSource,
+                                  const KinemaArrayView* points, int32_t* result)
+{
+    return kinema::host::CallReturning<KinemaAppendPolylineFn>(module, 41, result, first, count, maxLength,
+                                                               blend, limitLength, weight, source,
+                                                               blendSource, points);
+}
+
+KinemaStatus KinemaFaceRayPointWithScale(const KinemaModule* module, const KinemaFloat3* rayOrigin,
+                                         const KinemaFloat3* viewer, const KinemaFloat3* rayDirection,
+                                         const KinemaFloat3* up, const KinemaFloat3* referencePoint,
+                                         float distanceFactor, float baseScale, KinemaQuat* outRotation,
+                                         float* outFactor, float* outScale)
+{
+    return kinema::host::Call<KinemaFaceRayPointWithScaleFn>(module, 42, rayOrigin, viewer, rayDirection, up,
+                                                             referencePoint, distanceFactor, baseScale,
+                                                             outRotation, outFactor, outScale);
+}
+
+KinemaStatus KinemaAnimateFloat2Job(const KinemaModule* module, const KinemaAnimateFloat2JobRecord* job)
+{
+    return kinema::host::CallJob<KinemaAnimateFloat2JobFn>(module, 43, job);
+}
+
+KinemaStatus KinemaQuadraticBiasLerp(const KinemaModule* module, float from, float to, float t, float bias,
+                                     float* result)
+{
+    return kinema::host::CallReturning<KinemaQuadraticBiasLerpFn>(module, 44, result, from, to, t, bias);
+}
+
+KinemaStatus KinemaCubicBezierLength(const KinemaModule* module, const KinemaFloat3* p0,
+                                     const KinemaFloat3* p1, const KinemaFloat3* p2, const KinemaFloat3* p3,
+                                     int32_t count, float* result)
+{
+    return kinema::host::CallReturning<KinemaCubicBezierLengthFn>(module, 45, result, p0, p1, p2, p3, count);
+}
+
+KinemaStatus KinemaPerpendicularToward3_2(const KinemaModule* module, const KinemaFloat3* a,
+                                          const KinemaFloat3* b, KinemaFloat3* out)
+{
+    return kinema::host::Call<KinemaPerpendicularToward3_2Fn>(module, 46, a, b, out);
+}
+
+KinemaStatus KinemaAxisDrivenLengthStep(const KinemaModule* module, const KinemaFloat3* motion,
+                                        const KinemaFloat3* direction, float lengthLimit,
+                                        const KinemaFloat3* axis, const KinemaFloat3* offset, float lowFactor,
+                                        float highFactor, float outwardGain, float inwardGain,
+                                        float fullEffectMagnitude, KinemaTruth useCarry, KinemaTruth addCarry,
+                                        float carryDecay, float* carry, float* referenceLength,
+                                        float deltaTime, KinemaFloat3* out)
+{
+    return kinema::host::Call<KinemaAxisDrivenLengthStepFn>(module, 47, motion, direction, lengthLimit, axis,
+                                                            offset, lowFactor, highFactor, outwardGain,
+                                                            inwardGain, fullEffectMagnitude, useCarry,
+                                                            addCarry, carryDecay, carry, referenceLength,
+                                                            deltaTime, out);
+}
+
+KinemaStatus KinemaEaseOutBounceLerp3(const KinemaModule* module, const KinemaFloat3* from,
+                                      const KinemaFloat3* to, float t, KinemaFloat3* out, float scale)
+{
+    return kinema::host::Call<KinemaEaseOutBounceLerp3Fn>(module, 48, from, to, t, out, scale);
+}
+
+KinemaStatus KinemaEaseOutBounceLerp(const KinemaModule* module, float from, float to, float t, float scale,
+                                     float* result)
+{
+    return kinema::host::CallReturning<KinemaEaseOutBounceLerpFn>(module, 49, result, from, to, t, scale);
+}
+
+KinemaStatus KinemaMultiplyComponents3(const KinemaModule* module, const KinemaFloat3* a,
+                                       const KinemaFloat3* b, KinemaFloat3* out)
+{
+    return kinema::host::Call<KinemaMultiplyComponents3Fn>(module, 50, a, b, out);
+}
+
+KinemaStatus KinemaStagedEase(const KinemaModule* module, float x, float level, float* result)
+{
+    return kinema::host::CallReturning<KinemaStagedEaseFn>(module, 51, result, x, level);
+}
+
+KinemaStatus KinemaChangedAxisRatio3_2(const KinemaModule* module, const KinemaFloat3* a,
+                                       const KinemaFloat3* b, KinemaFloat3* out, float eps)
+{
+    return kinema::host::Call<KinemaChangedAxisRatio3_2Fn>(module, 52, a, b, out, eps);
+}
+
+KinemaStatus KinemaAnyPerpendicular3(const KinemaModule* module, const KinemaFloat3* v, KinemaFloat3* out)
+{
+    return kinema::host::Call<KinemaAnyPerpendicular3Fn>(module, 53, v, out);
+}
+
+KinemaStatus KinemaFalloff(const KinemaModule* module, float scale, float value, float range, float lower,
+                           float upper, float* out)
+{
+    return kinema::host::Call<KinemaFalloffFn>(module, 54, scale, value, range, lower, upper, out);
+}
+
+KinemaStatus KinemaLookRotationOrthoUp_2(const KinemaModule* module, const KinemaFloat3* forward,
+                                         const KinemaFloat3* up, KinemaQuat* out)
+{
+    return kinema::host::Call<KinemaLookRotationOrthoUp_2Fn>(module, 55, forward, up, out);
+}
+
+KinemaStatus KinemaShortenAlongDirectionBounded(const KinemaModule* module, float progress, float length,
+                                                float travel, float marginCap, const KinemaFloat3* direction,
+                                                KinemaFloat3* out, float* stepOut, float* marginOut)
+{
+    return kinema::host::Call<KinemaShortenAlongDirectionBoundedFn>(module, 56, progress, length, travel,
+                                                                    marginCap, direction, out, stepOut,
+                                                                    marginOut);
+}
+
+KinemaStatus KinemaConstrainToFrameAxes(const KinemaModule* module, const KinemaFloat3* point,
+                                        const KinemaPose* frame, int32_t mode, KinemaTruth keepX,
+                                        KinemaTruth keepY, KinemaTruth keepZ, KinemaFloat3* out)
+{
+    return kinema::host::Call<KinemaConstrainToFrameAxesFn>(module, 57, point, frame, mode, keepX, keepY,
+                                                            keepZ, out);
+}
+
+KinemaStatus KinemaApproximatelyEqual3_2(const KinemaModule* module, const KinemaFloat3* a,
+                                         const KinemaFloat3* b, float eps, KinemaTruthResult* result)
+{
+    return kinema::host::CallReturning<KinemaApproximatelyEqual3_2Fn>(module, 58, result, a, b, eps);
+}
+
+KinemaStatus KinemaLimitStepLength(const KinemaModule* module, float maxLength, KinemaTruth blended,
+                                   const KinemaFloat3* raw, const KinemaFloat3* previous, KinemaFloat3* point,
+                                   float* travelled, KinemaTruthResult* result)
+{
+    return kinema::host::CallReturning<KinemaLimitStepLengthFn>(module, 59, result, maxLength, blended, raw,
+                                                                previous, point, travelled);
+}
+
+KinemaStatus KinemaLengthSquaredExceeds3(const KinemaModule* module, const KinemaFloat3* v, float threshold,
+                                         KinemaTruthResult* result)
+{
+    return kinema::host::CallReturning<KinemaLengthSquaredExceeds3Fn>(module, 60, result, v, threshold);
+}
+
+KinemaStatus KinemaMultiplyComponents3_2(const KinemaModule* module, const KinemaFloat3* a,
+                                         const KinemaFloat3* b, KinemaFloat3* out)
+{
+    return kinema::host::Call<KinemaMultiplyComponents3_2Fn>(module, 61, a, b, out);
+}
+
+KinemaStatus KinemaSampleDirectedCurve(const KinemaModule* module, int32_t count, float bend,
+                                       const KinemaFloat3* start, const KinemaFloat3* direction,
+                                       const KinemaFloat3* end, const KinemaArrayView* points)
+{
+    return kinema::host::Call<KinemaSampleDirectedCurveFn>(module, 62, count, bend, start, direction, end,
+                                                           points);
+}
+
+KinemaStatus KinemaStagedApproach3(const KinemaModule* module, const KinemaFloat3* from,
+                                   const KinemaFloat3* to, float level, float range, KinemaFloat3* out)
+{
+    return kinema::host::Call<KinemaStagedApproach3Fn>(module, 63, from, to, level, range, out);
+}
+
+KinemaStatus KinemaAdvanceTransformTransition(const KinemaModule* module, KinemaPose* current,
+                                              KinemaFloat3* currentScale, const KinemaPose* target,
+                                              const KinemaFloat3* targetScale, float deltaTime,
+                                              float duration, float* elapsed)
+{
+    return kinema::host::Call<KinemaAdvanceTransformTransitionFn>(module, 64, current, currentScale, target,
+                                                                  targetScale, deltaTime, duration, elapsed);
+}
+
+KinemaStatus KinemaLookRotationOnPlane_2(const KinemaModule* module, const KinemaFloat3* forward,
+                                         const KinemaFloat3* up, KinemaQuat* out)
+{
+    return kinema::host::Call<KinemaLookRotationOnPlane_2Fn>(module, 65, forward, up, out);
+}
+
+KinemaStatus KinemaProjectOnPlane3_2(const KinemaModule* module, const KinemaFloat3* v,
+                                     const KinemaFloat3* normal, KinemaFloat3* out)
+{
+    return kinema::host::Call<KinemaProjectOnPlane3_2Fn>(module, 66, v, normal, out);
+}
+
+KinemaStatus KinemaPositionUnderAcceleration(const KinemaModule* module, const KinemaFloat3* position,
+                                             const KinemaFloat3* velocity, const KinemaFloat3* acceleration,
+                                             float t, KinemaFloat3* out)
+{
+    return kinema::host::Call<KinemaPositionUnderAccelerationFn>(module, 67, position, velocity, acceleration,
+                                                                 t, out);
+}
+
+KinemaStatus KinemaIsWithinDistance3(const KinemaModule* module, const KinemaFloat3* a, const KinemaFloat3* b,
+                                     float radius, KinemaTruthResult* result)
+{
+    return kinema::host::CallReturning<KinemaIsWithinDistance3Fn>(module, 68, result, a, b, radius);
+}
+
+KinemaStatus KinemaSteerBallisticVelocity(const KinemaModule* module, const KinemaFloat3* origin,
+                                          const KinemaFloat3* target, const KinemaFloat3* velocity,
+                                          float gravity, float maxAngle, float minSpeed,
+                                          float speedLimitFactor, float t, float epsilon, KinemaFloat3* out)
+{
+    return kinema::host::Call<KinemaSteerBallisticVelocityFn>(module, 69, origin, target, velocity, gravity,
+                                                              maxAngle, minSpeed, speedLimitFactor, t,
+                                                              epsilon, out);
+}
+
+KinemaStatus KinemaTransferAxisDistance(const KinemaModule* module, const KinemaFloat3* origin,
+                                        const KinemaFloat3* axis, const KinemaFloat3* point,
+                                        const KinemaFloat3* toward, float* distance, KinemaFloat3* out)
+{
+    return kinema::host::Call<KinemaTransferAxisDistanceFn>(module, 70, origin, axis, point, toward, distance,
                                                             out);
 }
 
-BurstStatus BurstTransferAxisDistance(const BurstModule* module, const BurstFloat3* origin,
-                                      const BurstFloat3* axis, const BurstFloat3* point,
-                                      const BurstFloat3* toward, float* distance, BurstFloat3* out)
+KinemaStatus KinemaStagedApproachPose(const KinemaModule* module, const KinemaFloat3* fromPosition,
+                                      const KinemaQuat* fromRotation, const KinemaFloat3* toPosition,
+                                      const KinemaQuat* toRotation, float level, float positionRange,
+                                      float angleRange, KinemaFloat3* outPosition, KinemaQuat* outRotation)
 {
-    return burst::host::Call<BurstTransferAxisDistanceFn>(module, 70, origin, axis, point, toward, distance,
-                                                          out);
-}
-
-BurstStatus BurstStagedApproachPose(const BurstModule* module, const BurstFloat3* fromPosition,
-                                    const BurstQuat* fromRotation, const BurstFloat3* toPosition,
-                                    const BurstQuat* toRotation, float level, float positionRange,
-                                    float angleRange, BurstFloat3* outPosition, BurstQuat* outRotation)
-{
-    return burst::host::Call<BurstStagedApproachPoseFn>(module, 71, fromPosition, fromRotation, toPosition,
-                                                        toRotation, level, positionRange, angleRange,
-                                                        outPosition, outRotation);
+    return kinema::host::Call<KinemaStagedApproachPoseFn>(module, 71, fromPosition, fromRotation, toPosition,
+                                                          toRotation, level, positionRange, angleRange,
+                                                          outPosition, outRotation);
 }
 
 } // extern "C"

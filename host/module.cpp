@@ -1,13 +1,14 @@
 // Opening a module: the file is checked before the platform loader sees it, then loaded and
 // started once per process, then its kernels are looked up once.
 
-#include "burst/host.hpp"
+#include "kinema/host.hpp"
+#include "module/engine_names.h"
 
 #include <array>
 #include <map>
 #include <mutex>
 
-namespace burst::host
+namespace kinema::host
 {
 
 void* UnknownEngineFunctionAddress();
@@ -15,7 +16,7 @@ void* UnknownEngineFunctionAddress();
 namespace
 {
 
-// The names a module asks for while burst.initialize runs on this thread.
+// The names a module asks for while kinema.initialize runs on this thread.
 thread_local std::vector<std::string>* resolvedNames = nullptr;
 
 void* RecordingResolver(const char* name)
@@ -31,7 +32,7 @@ struct StartedInstance
 {
     std::unique_ptr<ModuleFile> file;
     std::vector<std::string> resolvedNames;
-    std::array<void*, BURST_KERNEL_COUNT> kernels{};
+    std::array<void*, KINEMA_KERNEL_COUNT> kernels{};
     int users = 0;
 };
 
@@ -52,12 +53,12 @@ void Start(StartedInstance& instance, const std::string& path)
     using SetupExtra = void* (*)(void** (*)());
     std::vector<std::string> names;
     resolvedNames = &names;
-    instance.file->Get<Initialize>("burst.initialize")(&RecordingResolver);
+    instance.file->Get<Initialize>(KINEMA_INITIALIZE_NAME)(&RecordingResolver);
     resolvedNames = nullptr;
     for (const std::string& name : names)
         if (EngineFunction(name.c_str()) == nullptr)
             throw ModuleRefused(path + ": asks the engine for " + name + ", which this host does not supply");
-    instance.file->Get<SetupExtra>("burst.setup_extra")(&ThreadChainHead);
+    instance.file->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&ThreadChainHead);
     instance.resolvedNames = std::move(names);
 }
 
@@ -68,7 +69,14 @@ BinaryFacts CheckModuleFile(const std::string& path)
     BinaryFacts facts = ReadBinaryFacts(path);
     const ContractReport report = CheckContract(facts);
     if (!report.Kept())
-        throw ModuleRefused(path + ": not a burst_kernels module: " + report.violations.front());
+    {
+        // Every rule broken, so that a file of another name set is refused naming the names it
+        // lacks and the names it has instead.
+        std::string reasons;
+        for (const std::string& violation : report.violations)
+            reasons += (reasons.empty() ? "" : "; ") + violation;
+        throw ModuleRefused(path + ": not a kinema_kernels module: " + reasons);
+    }
     if (facts.format != NativeFormat) throw ModuleRefused(path + ": " + NativeFormatRefusal);
     return facts;
 }
@@ -127,10 +135,10 @@ Module::Module(const std::string& path) : state_(std::make_unique<State>())
     ++instance->users;
     state_->instance = instance;
     std::size_t i = 0;
-#define BURST_HOST_FILL(name, hash)                                                                          \
-    state_->table.name = reinterpret_cast<Burst##name##Fn>(instance->kernels[i++]);
-    BURST_KERNEL_EXPORTS(BURST_HOST_FILL)
-#undef BURST_HOST_FILL
+#define KINEMA_HOST_FILL(name, hash)                                                                         \
+    state_->table.name = reinterpret_cast<Kinema##name##Fn>(instance->kernels[i++]);
+    KINEMA_KERNEL_EXPORTS(KINEMA_HOST_FILL)
+#undef KINEMA_HOST_FILL
 }
 
 Module::~Module() = default;
@@ -170,4 +178,4 @@ void* Module::KernelAddress(std::string_view nameOrHash) const
     return state_->instance->kernels[static_cast<std::size_t>(kernel - KernelList().data())];
 }
 
-} // namespace burst::host
+} // namespace kinema::host

@@ -1,20 +1,21 @@
 // The module's contract as a file shows it, and the kernels it exports.
 
-#include "burst/host.hpp"
+#include "kinema/host.hpp"
+#include "module/engine_names.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <set>
 
-namespace burst::host
+namespace kinema::host
 {
 
 const std::vector<KernelInfo>& KernelList()
 {
     static const std::vector<KernelInfo> kernels = {
-#define BURST_HOST_KERNEL_INFO(name, hash) {#name, #hash},
-        BURST_KERNEL_EXPORTS(BURST_HOST_KERNEL_INFO)
-#undef BURST_HOST_KERNEL_INFO
+#define KINEMA_HOST_KERNEL_INFO(name, hash) {#name, #hash},
+        KINEMA_KERNEL_EXPORTS(KINEMA_HOST_KERNEL_INFO)
+#undef KINEMA_HOST_KERNEL_INFO
     };
     return kernels;
 }
@@ -28,11 +29,11 @@ const KernelInfo* FindKernel(std::string_view nameOrHash)
 
 std::vector<std::string> ExpectedExportNames()
 {
-    std::vector<std::string> names{"burst.initialize", "burst.setup_extra"};
+    std::vector<std::string> names{KINEMA_INITIALIZE_NAME, KINEMA_SETUP_EXTRA_NAME};
     for (const KernelInfo& kernel : KernelList())
     {
-        names.push_back(std::string("burst.initialize.externals.") + kernel.hash);
-        names.push_back(std::string("burst.initialize.statics.") + kernel.hash);
+        names.push_back(std::string(KINEMA_EXTERNALS_PREFIX) + kernel.hash);
+        names.push_back(std::string(KINEMA_STATICS_PREFIX) + kernel.hash);
         names.emplace_back(kernel.hash);
     }
     return names;
@@ -74,7 +75,6 @@ ContractReport CheckContract(const BinaryFacts& facts)
         if (!exported.count(name)) report.missingExports.push_back(name);
     for (const std::string& name : exported)
         if (!wanted.count(name)) report.extraExports.push_back(name);
-    if (!exported.count("burst.initialize")) report.violations.push_back("does not export burst.initialize");
     if (!report.missingExports.empty())
         report.violations.push_back("does not export" + Listed(report.missingExports));
     if (!report.extraExports.empty())
@@ -98,4 +98,4 @@ ContractReport CheckContract(const BinaryFacts& facts)
     return report;
 }
 
-} // namespace burst::host
+} // namespace kinema::host

@@ -1,6 +1,6 @@
 // Loading a module file with the platform loader, and where to find one.
 
-#include "burst/host.hpp"
+#include "kinema/host.hpp"
 
 #include <atomic>
 #include <cstdlib>
@@ -14,16 +14,16 @@
 #include <unistd.h>
 #endif
 
-namespace burst::host
+namespace kinema::host
 {
 
 namespace
 {
 
 #if defined(_WIN32)
-constexpr const char ModuleFileName[] = "burst_kernels.dll";
+constexpr const char ModuleFileName[] = "kinema_kernels.dll";
 #else
-constexpr const char ModuleFileName[] = "libburst_kernels.so";
+constexpr const char ModuleFileName[] = "libkinema_kernels.so";
 #endif
 
 } // namespace
@@ -82,7 +82,8 @@ void* ModuleFile::FindOrThrow(const char* name) const
 
 std::string DefaultModulePath()
 {
-    if (const char* chosen = std::getenv("BURST_MODULE"); chosen != nullptr && *chosen != '\0') return chosen;
+    if (const char* chosen = std::getenv("KINEMA_MODULE"); chosen != nullptr && *chosen != '\0')
+        return chosen;
     return (std::filesystem::path(ExecutableDirectory()) / ModuleFileName).string();
 }
 
@@ -104,4 +105,4 @@ std::unique_ptr<ModuleFile> LoadPrivateCopy(const std::string& path)
     return module;
 }
 
-} // namespace burst::host
+} // namespace kinema::host

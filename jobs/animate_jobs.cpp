@@ -2,7 +2,7 @@
 
 #include "core/arithmetic.h"
 
-namespace burst
+namespace kinema
 {
 
 namespace
@@ -219,4 +219,4 @@ void AnimateFloat4WeightedJob(const AnimateFloat4WeightedJobRecord* job, void*, 
     Run(job);
 }
 
-} // namespace burst
+} // namespace kinema

@@ -23,7 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace burst
+namespace kinema
 {
 
 // The single-precision square of 0.0005, one unit in the last place above the
@@ -84,4 +84,4 @@ void AnimateFloat3Job(const AnimateJobRecord<Float3>* job, void*, void*, void*, 
 void AnimateFloat4Job(const AnimateJobRecord<Float4>* job, void*, void*, void*, std::int32_t);
 void AnimateFloat4WeightedJob(const AnimateFloat4WeightedJobRecord* job, void*, void*, void*, std::int32_t);
 
-} // namespace burst
+} // namespace kinema

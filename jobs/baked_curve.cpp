@@ -2,7 +2,7 @@
 
 #include "core/arithmetic.h"
 
-namespace burst
+namespace kinema
 {
 
 namespace
@@ -61,4 +61,4 @@ float EvaluateBakedCurve(const BakedCurve* curve, float x)
     return InterpolateBakedCurve<TestedAccess<float>>(curve, x);
 }
 
-} // namespace burst
+} // namespace kinema

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace burst
+namespace kinema
 {
 
 // How positions outside [0, 1] are mapped back; any other value holds the end sample.
@@ -67,4 +67,4 @@ template <typename Access>
     return Add(a, Mul(offset, b - a));
 }
 
-} // namespace burst
+} // namespace kinema

@@ -25,13 +25,13 @@ namespace
 
 [[gnu::used]] void EmitEntryShapes()
 {
-    asm volatile("\n#shapes: .set RECORD, %c0\n" : : "i"(burst::RecordAboveStackPointer));
+    asm volatile("\n#shapes: .set RECORD, %c0\n" : : "i"(kinema::RecordAboveStackPointer));
 #define KERNEL(hash, name, body, needs)                                                                      \
     {                                                                                                        \
-        constexpr burst::EntryShape shape = burst::EntryShapeOf(&burst::body);                               \
+        constexpr kinema::EntryShape shape = kinema::EntryShapeOf(&kinema::body);                            \
         asm volatile("\n#shapes: ENTRY_WRAPPER " #hash ", %c0, %c1, %c2, %c3, %c4\n"                         \
                      :                                                                                       \
-                     : "i"(&burst::body), REGISTER_OPERANDS(shape), "i"(shape.stackSlots),                   \
+                     : "i"(&kinema::body), REGISTER_OPERANDS(shape), "i"(shape.stackSlots),                  \
                        "i"(static_cast<std::uint32_t>(shape.result)));                                       \
     }
 #include "module/export_table.h"

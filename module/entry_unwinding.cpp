@@ -22,7 +22,7 @@ namespace
 void UnlinkIfStillLinked(std::uintptr_t wrapperStackPointer)
 {
     const auto* record =
-        reinterpret_cast<const burst::ContextRecord*>(wrapperStackPointer + burst::RecordAboveStackPointer);
+        reinterpret_cast<const kinema::ContextRecord*>(wrapperStackPointer + kinema::RecordAboveStackPointer);
     void** const slot = hostEntries.chainAccessor();
     if (*slot == record) *slot = record->previous;
 }

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace burst
+namespace kinema
 {
 
 // One per active kernel call, in the wrapper's frame, 16-byte aligned.
@@ -121,6 +121,6 @@ template <typename Result, typename... Params> constexpr EntryShape EntryShapeOf
 #endif
 }
 
-} // namespace burst
+} // namespace kinema
 
 extern "C" void AbortHook(const char* typeName, const char* message);

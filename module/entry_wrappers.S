@@ -15,7 +15,7 @@
    Every wrapper keeps its record RECORD bytes above its stack pointer (above room for the
    most stack-passed arguments a body may take), where the unwinding hook finds it.
 
-   AbortHook(typeName, message) takes over abortEntry after burst.setup_extra: it restores
+   AbortHook(typeName, message) takes over abortEntry after kinema.setup_extra: it restores
    XMM6-XMM15 from the newest record of this thread, unlinks that record and calls the
    engine's abort, which does not return.
 
@@ -69,7 +69,7 @@
 .endm
 
 /* The body's result, kept across the unlink at offset from rsp (kind: 0 none, 1 integer,
-   2 float, as burst::ResultKind). */
+   2 float, as kinema::ResultKind). */
 .macro KEEP_RESULT kind, at
     .if \kind == 1
     movq %rax, \at(%rsp)

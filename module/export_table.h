@@ -2,14 +2,14 @@
 
    Every list the module and its tools need derives from these rows: the exported symbols,
    the entry wrappers, the externals and statics initialisers and the order in which
-   burst.initialize runs them (the order of the rows), the digest tool's coverage and the
+   kinema.initialize runs them (the order of the rows), the digest tool's coverage and the
    tests' lookup by name.
 
      KERNEL(hash, Name, Body, Needs)
 
    Name is the kernel's name (two exports may share one); Body is the C++ function in
-   namespace burst that the export's entry wrapper calls. Needs names the engine functions
-   the kernel's externals initialiser resolves after "burst_abort":
+   namespace kinema that the export's entry wrapper calls. Needs names the engine functions
+   the kernel's externals initialiser resolves after "kinema_abort":
      NOTHING_MORE             -
      WRITE_CHECK              the array write check into checkWriteEntry
      WRITE_AND_READ_CHECKS    the write check, then the read check into checkReadEntry

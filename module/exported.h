@@ -4,7 +4,7 @@
 #pragma once
 
 #if defined(_WIN32)
-#define BURST_EXPORTED __attribute__((dllexport))
+#define KINEMA_EXPORTED __attribute__((dllexport))
 #else
-#define BURST_EXPORTED __attribute__((visibility("default")))
+#define KINEMA_EXPORTED __attribute__((visibility("default")))
 #endif

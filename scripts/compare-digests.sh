@@ -19,12 +19,12 @@ out=build/digests
 mkdir -p "$out"
 
 artifacts=(linux linux-reference linux-clang linux-clang-reference windows windows-reference)
-run_linux() { build/linux/bin/burst_digest; }
-run_linux-clang() { build/linux-clang/bin/burst_digest; }
-run_windows() { scripts/wine-run.sh build/windows/bin/burst_digest.exe | tr -d '\r'; }
-run_linux-reference() { BURST_MODULE=build/linux/bin/libburst_kernels_reference.so run_linux; }
-run_linux-clang-reference() { BURST_MODULE=build/linux-clang/bin/libburst_kernels_reference.so run_linux-clang; }
-run_windows-reference() { BURST_MODULE=build/windows/bin/burst_kernels_reference.dll run_windows; }
+run_linux() { build/linux/bin/kinema_digest; }
+run_linux-clang() { build/linux-clang/bin/kinema_digest; }
+run_windows() { scripts/wine-run.sh build/windows/bin/kinema_digest.exe | tr -d '\r'; }
+run_linux-reference() { KINEMA_MODULE=build/linux/bin/libkinema_kernels_reference.so run_linux; }
+run_linux-clang-reference() { KINEMA_MODULE=build/linux-clang/bin/libkinema_kernels_reference.so run_linux-clang; }
+run_windows-reference() { KINEMA_MODULE=build/windows/bin/kinema_kernels_reference.dll run_windows; }
 
 for preset in linux linux-clang windows; do
   if [ ! -d "build/$preset/bin" ]; then
@@ -43,7 +43,7 @@ if [ "${1:-}" = "--regenerate" ]; then
     fi
   done
   {
-    echo "# Golden digests: one per kernel export, <hash> <name> <digest>, as burst_digest prints them."
+    echo "# Golden digests: one per kernel export, <hash> <name> <digest>, as kinema_digest prints them."
     echo "# Regenerate only for a deliberate change of results: scripts/compare-digests.sh --regenerate"
     cat "$out/linux.txt"
   } > "$golden"

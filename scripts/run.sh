@@ -19,9 +19,9 @@ for preset in linux windows; do
 done
 scripts/wine-init.sh
 echo
-build/linux/bin/burst_demo
-scripts/wine-run.sh build/windows/bin/burst_demo.exe | tr -d '\r'
+build/linux/bin/kinema_demo
+scripts/wine-run.sh build/windows/bin/kinema_demo.exe | tr -d '\r'
 
 mkdir -p build/gallery
-build/linux/bin/burst plot gallery --out build/gallery/index.html > /dev/null
+build/linux/bin/kinema plot gallery --out build/gallery/index.html > /dev/null
 echo "run: plot gallery written to $(pwd)/build/gallery/index.html"

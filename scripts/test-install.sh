@@ -11,13 +11,13 @@ cmake --install build/linux --prefix "$prefix" > build/staged-install.log
 
 cmake -S examples -B "$example" -DCMAKE_PREFIX_PATH="$prefix" > "$example.log" 2>&1 || { cat "$example.log"; exit 1; }
 cmake --build "$example" >> "$example.log" 2>&1 || { cat "$example.log"; exit 1; }
-"$example/burst_example"
+"$example/kinema_example"
 
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
-module="$(pkg-config --variable=module burst_kernels)"
+module="$(pkg-config --variable=module kinema_kernels)"
 # shellcheck disable=SC2046 # the flags are words
-cc -std=c99 -Wall -Werror examples/consumer.c -o "$example/burst_example_pkgconfig" \
-  $(pkg-config --cflags --libs burst_kernels) -Wl,-rpath,"$(pkg-config --variable=libdir burst_kernels)"
-"$example/burst_example_pkgconfig" "$module" > /dev/null
+cc -std=c99 -Wall -Werror examples/consumer.c -o "$example/kinema_example_pkgconfig" \
+  $(pkg-config --cflags --libs kinema_kernels) -Wl,-rpath,"$(pkg-config --variable=libdir kinema_kernels)"
+"$example/kinema_example_pkgconfig" "$module" > /dev/null
 
 echo "test-install: the example built against $prefix ($(du -sh "$prefix" | cut -f1)) runs, by find_package and by pkg-config"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # All tests: installs what is missing, builds, runs the suite natively against the Linux
 # module built by gcc and by clang, builds and runs the example consumer against a staged
-# install, runs the suite under Wine against the DLL and the sanitizer build's suite, runs each
-# fuzz target briefly, and compares every artifact's digests with the golden digests.
+# install, checks a build for other engine names, runs the suite under Wine against the DLL and
+# the sanitizer build's suite, runs each fuzz target briefly, and compares every artifact's
+# digests with the golden digests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -11,6 +12,7 @@ scripts/install-deps.sh
 scripts/build.sh linux
 ctest --preset linux
 scripts/test-install.sh
+scripts/test-engine-names.sh
 
 scripts/build.sh linux-clang
 ctest --preset linux-clang
@@ -29,19 +31,19 @@ scripts/fuzz.sh 15
 
 scripts/compare-digests.sh
 
-# Conformance as a user checks a module build: burst check on every module built, each with
+# Conformance as a user checks a module build: kinema check on every module built, each with
 # the tool built beside it (the DLL with the Windows tool under Wine).
 check_module() {
   local name=$1 out=build/check-$1.txt
   shift
   if ! "$@" > "$out"; then
     grep -v '^pass' "$out" || true
-    echo "test: burst check fails on the $name module (full list in $out)" >&2
+    echo "test: kinema check fails on the $name module (full list in $out)" >&2
     exit 1
   fi
   echo "check $name: $(tr -d '\r' < "$out" | tail -n 1)"
 }
-check_module linux build/linux/bin/burst check build/linux/bin/libburst_kernels.so
-check_module windows scripts/wine-run.sh build/windows/bin/burst.exe check build/windows/bin/burst_kernels.dll
-check_module linux-clang build/linux-clang/bin/burst check build/linux-clang/bin/libburst_kernels.so
+check_module linux build/linux/bin/kinema check build/linux/bin/libkinema_kernels.so
+check_module windows scripts/wine-run.sh build/windows/bin/kinema.exe check build/windows/bin/kinema_kernels.dll
+check_module linux-clang build/linux-clang/bin/kinema check build/linux-clang/bin/libkinema_kernels.so
 echo "test: all passed in $(( $(date +%s) - start )) s"

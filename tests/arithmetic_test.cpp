@@ -9,7 +9,7 @@
 namespace
 {
 
-using namespace burst;
+using namespace kinema;
 using test::SameFloat;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();

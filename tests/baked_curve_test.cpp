@@ -10,15 +10,15 @@
 
 extern "C"
 {
-    burst::HostEntries hostEntries{&standin::StandInAbortEntry, &standin::CheckWrite, &standin::CheckRead,
-                                   &standin::Vector3Slerp,      &standin::ChainHead,  nullptr};
+    kinema::HostEntries hostEntries{&standin::StandInAbortEntry, &standin::CheckWrite, &standin::CheckRead,
+                                    &standin::Vector3Slerp,      &standin::ChainHead,  nullptr};
 }
 
 namespace
 {
 
-using burst::BakedCurve;
-using burst::EvaluateBakedCurve;
+using kinema::BakedCurve;
+using kinema::EvaluateBakedCurve;
 using test::SameFloat;
 using test::TestArray;
 

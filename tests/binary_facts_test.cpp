@@ -18,9 +18,9 @@
 namespace
 {
 
-using burst::host::BinaryFacts;
-using burst::host::ModuleRefused;
-using burst::host::ReadBinaryFacts;
+using kinema::host::BinaryFacts;
+using kinema::host::ModuleRefused;
+using kinema::host::ReadBinaryFacts;
 
 // Bytes that end exactly where an inaccessible page begins.
 class GuardedBytes
@@ -116,7 +116,7 @@ TEST(BinaryFacts, ReadsTheModuleFromItsBytes)
     const BinaryFacts facts = ReadBinaryFacts(bytes.data(), bytes.size());
     EXPECT_EQ(facts.architecture, "x86-64");
     EXPECT_EQ(facts.exports.size(), 218u);
-    EXPECT_TRUE(burst::host::CheckContract(facts).Kept());
+    EXPECT_TRUE(kinema::host::CheckContract(facts).Kept());
 }
 
 TEST(BinaryFacts, RefusesEveryTruncationWithoutReadingPastIt)

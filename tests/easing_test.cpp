@@ -12,7 +12,7 @@
 namespace
 {
 
-using burst::Float3;
+using kinema::Float3;
 using test::Bits;
 using test::FromBits;
 using test::SameFloat;

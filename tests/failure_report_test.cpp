@@ -20,7 +20,7 @@ TEST(FailureReport, NumbersAreWrittenInFull)
     for (const auto& c : cases)
     {
         char buffer[16] = "x=";
-        burst::AppendDecimal(buffer, sizeof buffer, c.value);
+        kinema::AppendDecimal(buffer, sizeof buffer, c.value);
         EXPECT_EQ(std::string(buffer), std::string("x=") + c.text);
     }
 }
@@ -28,17 +28,17 @@ TEST(FailureReport, NumbersAreWrittenInFull)
 TEST(FailureReport, AppendingStopsAtTheCapacity)
 {
     char buffer[8] = {};
-    burst::AppendText(buffer, sizeof buffer, "Index ");
-    burst::AppendDecimal(buffer, sizeof buffer, -2147483648);
+    kinema::AppendText(buffer, sizeof buffer, "Index ");
+    kinema::AppendDecimal(buffer, sizeof buffer, -2147483648);
     EXPECT_EQ(std::string(buffer), "Index -") << "seven characters and the NUL";
 }
 
 TEST(FailureReport, AppendingRefusesNullTexts)
 {
     char buffer[8] = {};
-    EXPECT_TRUE(test::AbortsWith([&] { burst::AppendText(nullptr, sizeof buffer, "text"); },
+    EXPECT_TRUE(test::AbortsWith([&] { kinema::AppendText(nullptr, sizeof buffer, "text"); },
                                  "System.ArgumentNullException", "destination"));
-    EXPECT_TRUE(test::AbortsWith([&] { burst::AppendText(buffer, sizeof buffer, nullptr); },
+    EXPECT_TRUE(test::AbortsWith([&] { kinema::AppendText(buffer, sizeof buffer, nullptr); },
                                  "System.ArgumentNullException", "source"));
 }
 

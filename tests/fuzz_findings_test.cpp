@@ -42,7 +42,7 @@ TEST_P(FuzzFindings, Row)
     for (const auto kernel : test::ExportsOf<SampleDirectedCurveFn>(row.kernel))
     {
         test::TestArray<Float3> points(8, pathtest::Untouched);
-        burst::ArrayView view = points.View();
+        kinema::ArrayView view = points.View();
         view.length = row.viewLength;
         const auto call = [&] { kernel(row.count, 0.5f, &start, &direction, &end, &view); };
         if (row.report.empty())

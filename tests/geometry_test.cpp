@@ -9,7 +9,7 @@
 namespace
 {
 
-using burst::Float3;
+using kinema::Float3;
 using test::Bits;
 using test::FromBits;
 using test::SameFloat;

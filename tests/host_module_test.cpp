@@ -2,7 +2,8 @@
 // kernels from C++ and C on many threads, failures as exceptions and as error codes, the
 // safety-check handler and the views it makes over caller memory.
 
-#include "burst/host.h"
+#include "kinema/host.h"
+#include "module/engine_names.h"
 #include "tests/host_test_support.h"
 
 #include <atomic>
@@ -14,9 +15,9 @@
 namespace
 {
 
-using burst::host::KernelAbort;
-using burst::host::Module;
-using burst::host::ModuleRefused;
+using kinema::host::KernelAbort;
+using kinema::host::Module;
+using kinema::host::ModuleRefused;
 
 std::vector<unsigned char> FileBytes(const std::string& path)
 {
@@ -26,7 +27,7 @@ std::vector<unsigned char> FileBytes(const std::string& path)
 
 std::string WriteTemporary(const std::string& name, const std::vector<unsigned char>& bytes)
 {
-    const auto path = std::filesystem::temp_directory_path() / ("burst-host-test-" + name);
+    const auto path = std::filesystem::temp_directory_path() / ("kinema-host-test-" + name);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path.string();
@@ -45,9 +46,9 @@ std::vector<unsigned char> Replaced(std::vector<unsigned char> bytes, const std:
 TEST(HostModule, FindsEveryKernelByNameByHashAndInItsTable)
 {
     const Module module(test::HostModulePath());
-    const BurstFloat3 a{1, 2, 3}, b{4, 6, 3};
+    const KinemaFloat3 a{1, 2, 3}, b{4, 6, 3};
     EXPECT_EQ(module.Kernels().DistanceSquared3(&a, &b), 25.0f);
-    EXPECT_EQ(module.Kernel<BurstDistanceSquared3Fn>("DistanceSquared3"), module.Kernels().DistanceSquared3);
+    EXPECT_EQ(module.Kernel<KinemaDistanceSquared3Fn>("DistanceSquared3"), module.Kernels().DistanceSquared3);
     EXPECT_EQ(module.KernelAddress("a83735b7c0a11424acbbeb20b66fb291"),
               reinterpret_cast<void*>(module.Kernels().DistanceSquared3));
     // Two exports of one name: the second is Name_2.
@@ -55,8 +56,8 @@ TEST(HostModule, FindsEveryKernelByNameByHashAndInItsTable)
               module.KernelAddress("8e4a9a898b2d68c6eb815fefaad7e87d"));
     EXPECT_NE(module.KernelAddress("ApproximatelyEqual3_2"), module.KernelAddress("ApproximatelyEqual3"));
     EXPECT_THROW(module.KernelAddress("DistanceSquared4"), std::invalid_argument);
-    for (std::size_t i = 0; i < burst::host::KernelList().size(); ++i)
-        EXPECT_NE(module.KernelAddresses()[i], nullptr) << burst::host::KernelList()[i].name;
+    for (std::size_t i = 0; i < kinema::host::KernelList().size(); ++i)
+        EXPECT_NE(module.KernelAddresses()[i], nullptr) << kinema::host::KernelList()[i].name;
 }
 
 TEST(HostModule, StartsTheModuleOnceWithTheEngineNamesItAsks)
@@ -64,22 +65,22 @@ TEST(HostModule, StartsTheModuleOnceWithTheEngineNamesItAsks)
     const Module first(test::HostModulePath());
     const std::vector<std::string>& names = first.ResolvedNames();
     ASSERT_EQ(names.size(), 90u);
-    EXPECT_EQ(std::count(names.begin(), names.end(), "burst_abort"), 72);
-    EXPECT_EQ(names.front(), "burst_abort");
+    EXPECT_EQ(std::count(names.begin(), names.end(), KINEMA_ABORT_NAME), 72);
+    EXPECT_EQ(names.front(), KINEMA_ABORT_NAME);
     {
         // The same file again shares the started instance instead of starting it twice.
         const Module second(test::HostModulePath());
         EXPECT_EQ(second.ResolvedNames(), names);
         EXPECT_EQ(second.Kernels().DistanceSquared3, first.Kernels().DistanceSquared3);
     }
-    const BurstFloat3 a{0, 0, 0}, b{3, 4, 0};
+    const KinemaFloat3 a{0, 0, 0}, b{3, 4, 0};
     EXPECT_EQ(first.Kernels().DistanceSquared3(&a, &b), 25.0f) << "closing the second left the first working";
 }
 
 // A three-point segment from (0, 0, 0) to (4, 0, 0) with 1 trimmed off each end: (1, 2, 3) on x.
 struct Segment
 {
-    BurstFloat3 start{0, 0, 0}, end{4, 0, 0};
+    KinemaFloat3 start{0, 0, 0}, end{4, 0, 0};
     float startTrim = 1, endTrim = 1;
 };
 
@@ -87,15 +88,15 @@ TEST(HostModule, AKernelsFailureIsAnExceptionWithTheChainRestored)
 {
     const Module module(test::HostModulePath());
     const Segment s;
-    std::vector<BurstFloat3> points(3);
-    const BurstArrayView whole = burst::host::ViewOf(points);
+    std::vector<KinemaFloat3> points(3);
+    const KinemaArrayView whole = kinema::host::ViewOf(points);
     EXPECT_EQ(module.Kernels().SampleTrimmedSegment(&s.start, &s.end, s.startTrim, s.endTrim, &whole), 1u);
     EXPECT_EQ(points[0].x, 1.0f);
     EXPECT_EQ(points[1].x, 2.0f);
     EXPECT_EQ(points[2].x, 3.0f);
 
-    void* const before = *burst::host::ThreadChainHead();
-    const BurstArrayView narrowed = burst::host::Narrowed(whole, 0, 1);
+    void* const before = *kinema::host::ThreadChainHead();
+    const KinemaArrayView narrowed = kinema::host::Narrowed(whole, 0, 1);
     try
     {
         module.Kernels().SampleTrimmedSegment(&s.start, &s.end, s.startTrim, s.endTrim, &narrowed);
@@ -108,71 +109,73 @@ TEST(HostModule, AKernelsFailureIsAnExceptionWithTheChainRestored)
             << abort.message;
         EXPECT_EQ(std::string(abort.what()), abort.typeName + ": " + abort.message);
     }
-    EXPECT_EQ(*burst::host::ThreadChainHead(), before);
+    EXPECT_EQ(*kinema::host::ThreadChainHead(), before);
 }
 
 TEST(HostModule, CCallsReturnTheFailureAsAStatusAndTheReportAsText)
 {
-    BurstModule* module = nullptr;
-    ASSERT_EQ(BurstOpenModule(test::HostModulePath().c_str(), &module), BURST_OK) << BurstLastErrorMessage();
+    KinemaModule* module = nullptr;
+    ASSERT_EQ(KinemaOpenModule(test::HostModulePath().c_str(), &module), KINEMA_OK)
+        << KinemaLastErrorMessage();
     const Segment s;
-    BurstFloat3 points[2];
-    const BurstArrayView view = BurstViewOf(points, 2, nullptr);
-    BurstTruthResult accepted = 7;
-    EXPECT_EQ(BurstSampleTrimmedSegment(module, &s.start, &s.end, s.startTrim, s.endTrim, &view, &accepted),
-              BURST_ABORTED);
-    EXPECT_STREQ(BurstLastErrorType(), "System.IndexOutOfRangeException");
-    EXPECT_STREQ(BurstLastErrorMessage(), test::OutOfRange(2, 2).c_str());
+    KinemaFloat3 points[2];
+    const KinemaArrayView view = KinemaViewOf(points, 2, nullptr);
+    KinemaTruthResult accepted = 7;
+    EXPECT_EQ(KinemaSampleTrimmedSegment(module, &s.start, &s.end, s.startTrim, s.endTrim, &view, &accepted),
+              KINEMA_ABORTED);
+    EXPECT_STREQ(KinemaLastErrorType(), "System.IndexOutOfRangeException");
+    EXPECT_STREQ(KinemaLastErrorMessage(), test::OutOfRange(2, 2).c_str());
     EXPECT_EQ(accepted, 7u) << "no result is stored for a failed call";
     EXPECT_EQ(points[1].x, 2.0f) << "what the kernel wrote before it failed stays written";
 
     // Arguments the library refuses before the kernel could dereference them.
     float result = 0;
-    const BurstFloat3 a{1, 2, 3};
-    EXPECT_EQ(BurstDistanceSquared3(module, &a, nullptr, &result), BURST_INVALID_ARGUMENT);
-    EXPECT_STREQ(BurstLastErrorMessage(),
+    const KinemaFloat3 a{1, 2, 3};
+    EXPECT_EQ(KinemaDistanceSquared3(module, &a, nullptr, &result), KINEMA_INVALID_ARGUMENT);
+    EXPECT_STREQ(KinemaLastErrorMessage(),
                  "DistanceSquared3: argument 2 is a null pointer or an array without elements");
-    EXPECT_EQ(BurstDistanceSquared3(module, &a, &a, nullptr), BURST_INVALID_ARGUMENT);
-    EXPECT_EQ(BurstDistanceSquared3(nullptr, &a, &a, &result), BURST_INVALID_ARGUMENT);
-    const BurstArrayView missing = BurstViewOf(nullptr, 3, nullptr);
-    EXPECT_EQ(BurstSampleTrimmedSegment(module, &s.start, &s.end, 1, 1, &missing, &accepted),
-              BURST_INVALID_ARGUMENT);
-    EXPECT_EQ(BurstKernelAddress(module, "NoSuchKernel"), nullptr);
-    EXPECT_EQ(BurstKernelAddress(module, "DistanceSquared3"),
-              BurstKernelAddress(module, BURST_HASH_DistanceSquared3));
-    BurstCloseModule(module);
+    EXPECT_EQ(KinemaDistanceSquared3(module, &a, &a, nullptr), KINEMA_INVALID_ARGUMENT);
+    EXPECT_EQ(KinemaDistanceSquared3(nullptr, &a, &a, &result), KINEMA_INVALID_ARGUMENT);
+    const KinemaArrayView missing = KinemaViewOf(nullptr, 3, nullptr);
+    EXPECT_EQ(KinemaSampleTrimmedSegment(module, &s.start, &s.end, 1, 1, &missing, &accepted),
+              KINEMA_INVALID_ARGUMENT);
+    EXPECT_EQ(KinemaKernelAddress(module, "NoSuchKernel"), nullptr);
+    EXPECT_EQ(KinemaKernelAddress(module, "DistanceSquared3"),
+              KinemaKernelAddress(module, KINEMA_HASH_DistanceSquared3));
+    KinemaCloseModule(module);
 }
 
 TEST(HostModule, RunsAJobFromItsRecord)
 {
     // The curve (0, 1) at progress 51 / 255 = 0.2 takes 10 to 12; smoothing 1 from 0 keeps 12.
-    BurstModule* module = nullptr;
-    ASSERT_EQ(BurstOpenModule(test::HostModulePath().c_str(), &module), BURST_OK) << BurstLastErrorMessage();
+    KinemaModule* module = nullptr;
+    ASSERT_EQ(KinemaOpenModule(test::HostModulePath().c_str(), &module), KINEMA_OK)
+        << KinemaLastErrorMessage();
     float samples[2] = {0, 1};
     float output[1] = {-1};
-    BurstAnimateFloatJobRecord job{};
+    KinemaAnimateFloatJobRecord job{};
     job.from = 10;
     job.to = 20;
     job.progress = 51;
-    job.curve.samples = BurstViewOf(samples, 2, nullptr);
+    job.curve.samples = KinemaViewOf(samples, 2, nullptr);
     job.previousValue = 0;
     job.smoothing = 1;
-    job.output = BurstViewOf(output, 1, nullptr);
-    EXPECT_EQ(BurstAnimateFloatJob(module, &job), BURST_OK) << BurstLastErrorMessage();
+    job.output = KinemaViewOf(output, 1, nullptr);
+    EXPECT_EQ(KinemaAnimateFloatJob(module, &job), KINEMA_OK) << KinemaLastErrorMessage();
     EXPECT_EQ(output[0], 12.0f);
 
-    job.output = BurstViewOf(output, 0, nullptr); // an empty output fails at index 0
-    EXPECT_EQ(BurstAnimateFloatJob(module, &job), BURST_ABORTED);
-    EXPECT_STREQ(BurstLastErrorMessage(), test::OutOfRange(0, 0).c_str());
-    EXPECT_EQ(BurstAnimateFloatJob(module, nullptr), BURST_INVALID_ARGUMENT);
-    BurstCloseModule(module);
+    job.output = KinemaViewOf(output, 0, nullptr); // an empty output fails at index 0
+    EXPECT_EQ(KinemaAnimateFloatJob(module, &job), KINEMA_ABORTED);
+    EXPECT_STREQ(KinemaLastErrorMessage(), test::OutOfRange(0, 0).c_str());
+    EXPECT_EQ(KinemaAnimateFloatJob(module, nullptr), KINEMA_INVALID_ARGUMENT);
+    KinemaCloseModule(module);
 }
 
 TEST(HostModule, ThreadsCallAndFailAtOnceEachWithItsOwnChainAndError)
 {
     const Module module(test::HostModulePath());
-    BurstModule* cModule = nullptr;
-    ASSERT_EQ(BurstOpenModule(test::HostModulePath().c_str(), &cModule), BURST_OK);
+    KinemaModule* cModule = nullptr;
+    ASSERT_EQ(KinemaOpenModule(test::HostModulePath().c_str(), &cModule), KINEMA_OK);
     constexpr int Threads = 4, Rounds = 3000;
     std::atomic<int> faults{0};
     auto worker = [&](int id)
@@ -180,21 +183,21 @@ TEST(HostModule, ThreadsCallAndFailAtOnceEachWithItsOwnChainAndError)
         // The segment writes three points; each thread's view is 0, 1 or 2 long, and fails there.
         const Segment s;
         const int length = id % 3;
-        std::vector<BurstFloat3> points(3);
-        const BurstArrayView view = burst::host::ViewOf(points.data(), length);
+        std::vector<KinemaFloat3> points(3);
+        const KinemaArrayView view = kinema::host::ViewOf(points.data(), length);
         const std::string expected = test::OutOfRange(length, length);
         for (int round = 0; round < Rounds; ++round)
         {
-            const BurstFloat3 a{static_cast<float>(id), 0, 0}, b{static_cast<float>(id) + 3, 4, 0};
+            const KinemaFloat3 a{static_cast<float>(id), 0, 0}, b{static_cast<float>(id) + 3, 4, 0};
             float d = 0;
             if (module.Kernels().DistanceSquared3(&a, &b) != 25.0f) ++faults;
-            if (BurstDistanceSquared3(cModule, &a, &b, &d) != BURST_OK || d != 25.0f) ++faults;
-            BurstTruthResult accepted = 0;
+            if (KinemaDistanceSquared3(cModule, &a, &b, &d) != KINEMA_OK || d != 25.0f) ++faults;
+            KinemaTruthResult accepted = 0;
             if (round % 2 == 0)
             {
-                if (BurstSampleTrimmedSegment(cModule, &s.start, &s.end, 1, 1, &view, &accepted) !=
-                        BURST_ABORTED ||
-                    expected != BurstLastErrorMessage())
+                if (KinemaSampleTrimmedSegment(cModule, &s.start, &s.end, 1, 1, &view, &accepted) !=
+                        KINEMA_ABORTED ||
+                    expected != KinemaLastErrorMessage())
                     ++faults;
             }
             else
@@ -209,7 +212,7 @@ TEST(HostModule, ThreadsCallAndFailAtOnceEachWithItsOwnChainAndError)
                     if (abort.message != expected) ++faults;
                 }
             }
-            if (*burst::host::ThreadChainHead() != nullptr) ++faults;
+            if (*kinema::host::ThreadChainHead() != nullptr) ++faults;
         }
     };
     std::vector<std::thread> threads;
@@ -218,7 +221,7 @@ TEST(HostModule, ThreadsCallAndFailAtOnceEachWithItsOwnChainAndError)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(faults.load(), 0);
-    BurstCloseModule(cModule);
+    KinemaCloseModule(cModule);
 }
 
 // ---- Refusals --------------------------------------------------------------------------------
@@ -246,7 +249,7 @@ TEST(HostModule, RefusesWhatIsNotOneOfOurModulesSayingWhy)
     };
     const std::string directory = std::filesystem::temp_directory_path().string();
     const Case cases[] = {
-        {"a missing file", (std::filesystem::path(directory) / "burst-host-test-no-such-module").string(),
+        {"a missing file", (std::filesystem::path(directory) / "kinema-host-test-no-such-module").string(),
          "no such file"},
         {"a directory", directory, "not a regular file"},
         {"an empty file", WriteTemporary("empty", {}), "neither an ELF nor a PE file"},
@@ -255,9 +258,9 @@ TEST(HostModule, RefusesWhatIsNotOneOfOurModulesSayingWhy)
         {"a truncated module",
          WriteTemporary("truncated", std::vector<unsigned char>(module.begin(), module.begin() + 4096)),
          "corrupt"},
-        {"a module without burst.initialize",
-         WriteTemporary("renamed", Replaced(module, "burst.initialize", "burst.initializX")),
-         "does not export burst.initialize"},
+        {"a module without kinema.initialize",
+         WriteTemporary("renamed", Replaced(module, "kinema.initialize", "kinema.initializX")),
+         "does not export kinema.initialize"},
         {"a module for another machine", WriteTemporary("aarch64", otherMachine),
          "built for AArch64, not x86-64"},
     };
@@ -277,7 +280,7 @@ TEST(HostModule, RefusesWhatIsNotOneOfOurModulesSayingWhy)
         // The same refusal without a Module, for tools that load a module their own way.
         try
         {
-            burst::host::CheckModuleFile(c.path);
+            kinema::host::CheckModuleFile(c.path);
             ADD_FAILURE() << c.label << ": checked";
         }
         catch (const ModuleRefused& refused)
@@ -285,44 +288,44 @@ TEST(HostModule, RefusesWhatIsNotOneOfOurModulesSayingWhy)
             EXPECT_NE(std::string(refused.what()).find(c.reason), std::string::npos)
                 << c.label << ": " << refused.what();
         }
-        BurstModule* opened = reinterpret_cast<BurstModule*>(1);
-        EXPECT_EQ(BurstOpenModule(c.path.c_str(), &opened), BURST_REFUSED) << c.label;
+        KinemaModule* opened = reinterpret_cast<KinemaModule*>(1);
+        EXPECT_EQ(KinemaOpenModule(c.path.c_str(), &opened), KINEMA_REFUSED) << c.label;
         EXPECT_EQ(opened, nullptr) << c.label;
-        EXPECT_NE(std::string(BurstLastErrorMessage()).find(c.reason), std::string::npos) << c.label;
-        if (std::filesystem::path(c.path).filename().string().rfind("burst-host-test-", 0) == 0)
+        EXPECT_NE(std::string(KinemaLastErrorMessage()).find(c.reason), std::string::npos) << c.label;
+        if (std::filesystem::path(c.path).filename().string().rfind("kinema-host-test-", 0) == 0)
         {
             std::error_code ignored;
             std::filesystem::remove(c.path, ignored);
         }
     }
-    BurstModule* opened = nullptr;
-    EXPECT_EQ(BurstOpenModule(nullptr, &opened), BURST_INVALID_ARGUMENT);
+    KinemaModule* opened = nullptr;
+    EXPECT_EQ(KinemaOpenModule(nullptr, &opened), KINEMA_INVALID_ARGUMENT);
 }
 
 // The contract's rules, on the facts of a file that keeps it.
 TEST(HostModule, ContractNamesEachRuleAFileBreaks)
 {
-    using burst::host::BinaryFacts;
+    using kinema::host::BinaryFacts;
     BinaryFacts dll;
-    dll.format = burst::host::BinaryFormat::PortableExecutable;
+    dll.format = kinema::host::BinaryFormat::PortableExecutable;
     dll.isPortableExecutable = true;
     dll.isDll = true;
     dll.machine = 0x8664;
     dll.architecture = "x86-64";
-    dll.exports = burst::host::ExpectedExportNames();
+    dll.exports = kinema::host::ExpectedExportNames();
     for (std::uint32_t i = 0; i < dll.exports.size(); ++i)
         dll.exportAddresses.push_back(0x1000 + 16 * i);
     dll.unwindRanges = {{0x1000, 0x1000 + 16 * static_cast<std::uint32_t>(dll.exports.size())}};
-    ASSERT_TRUE(burst::host::CheckContract(dll).Kept());
+    ASSERT_TRUE(kinema::host::CheckContract(dll).Kept());
 
     BinaryFacts so = dll;
-    so.format = burst::host::BinaryFormat::Elf64;
+    so.format = kinema::host::BinaryFormat::Elf64;
     so.isPortableExecutable = false;
     so.isDll = false; // the DLL rule is the PE image's alone
     so.machine = 62;
     so.elfType = 3;
     so.imports = {"Sleef_sinf_u35"}; // a shared object may import
-    ASSERT_TRUE(burst::host::CheckContract(so).Kept());
+    ASSERT_TRUE(kinema::host::CheckContract(so).Kept());
 
     struct Case
     {
@@ -346,8 +349,8 @@ TEST(HostModule, ContractNamesEachRuleAFileBreaks)
         "an export without unwind information", dll, [](BinaryFacts& f) { f.unwindRanges[0].second -= 16; },
         "export " + dll.exports.back() + " has no unwind information");
     add(
-        "no burst.initialize", so, [](BinaryFacts& f) { f.exports.erase(f.exports.begin()); },
-        "does not export burst.initialize");
+        "no kinema.initialize", so, [](BinaryFacts& f) { f.exports.erase(f.exports.begin()); },
+        "does not export kinema.initialize");
     add(
         "a missing kernel", so, [](BinaryFacts& f) { f.exports.pop_back(); },
         "does not export " + so.exports.back());
@@ -360,7 +363,7 @@ TEST(HostModule, ContractNamesEachRuleAFileBreaks)
         "another machine", so, [](BinaryFacts& f) { f.architecture = "x86"; }, "built for x86, not x86-64");
     for (const Case& c : cases)
     {
-        const std::vector<std::string> violations = burst::host::CheckContract(c.facts).violations;
+        const std::vector<std::string> violations = kinema::host::CheckContract(c.facts).violations;
         EXPECT_NE(std::find(violations.begin(), violations.end(), c.violation), violations.end())
             << c.label << ": " << (violations.empty() ? "kept" : violations.front());
     }
@@ -372,8 +375,8 @@ struct HandlerReset
 {
     ~HandlerReset()
     {
-        burst::host::SetSafetyCheckHandler(nullptr);
-        BurstSetSafetyCheckHandler(nullptr, nullptr);
+        kinema::host::SetSafetyCheckHandler(nullptr);
+        KinemaSetSafetyCheckHandler(nullptr, nullptr);
     }
 };
 
@@ -384,20 +387,20 @@ TEST(HostModule, TheSafetyHandlerSeesOutOfDateHandlesAndMayRefuse)
     std::uint32_t word = 16;
     float samples[2] = {0, 1};
     float output[1] = {-1};
-    BurstAnimateFloatJobRecord job{};
+    KinemaAnimateFloatJobRecord job{};
     job.from = 10;
     job.to = 20;
     job.smoothing = 1;
-    job.curve.samples = burst::host::ViewOf(samples, 2, &word);
-    job.output = burst::host::ViewOf(output, 1, &word);
+    job.curve.samples = kinema::host::ViewOf(samples, 2, &word);
+    job.output = kinema::host::ViewOf(output, 1, &word);
     EXPECT_EQ(job.output.safety.versionNode, &word);
     EXPECT_EQ(job.output.safety.version, 16u);
     EXPECT_EQ(job.output.maxIndex, 0);
 
-    std::vector<burst::host::Access> seen;
+    std::vector<kinema::host::Access> seen;
     bool allow = true;
-    burst::host::SetSafetyCheckHandler(
-        [&](burst::host::Access access, const BurstSafetyHandle& handle)
+    kinema::host::SetSafetyCheckHandler(
+        [&](kinema::host::Access access, const KinemaSafetyHandle& handle)
         {
             EXPECT_EQ(handle.versionNode, &word);
             seen.push_back(access);
@@ -408,13 +411,14 @@ TEST(HostModule, TheSafetyHandlerSeesOutOfDateHandlesAndMayRefuse)
 
     word = 16 | 1; // reads go to the check: two samples
     module.Kernels().AnimateFloatJob(&job, nullptr, nullptr, nullptr, 0);
-    EXPECT_EQ(seen, (std::vector<burst::host::Access>{burst::host::Access::Read, burst::host::Access::Read}));
+    EXPECT_EQ(seen,
+              (std::vector<kinema::host::Access>{kinema::host::Access::Read, kinema::host::Access::Read}));
 
     seen.clear();
     word = 16 | 2; // writes go to the check, and it refuses
     allow = false;
     output[0] = -1;
-    void* const before = *burst::host::ThreadChainHead();
+    void* const before = *kinema::host::ThreadChainHead();
     try
     {
         module.Kernels().AnimateFloatJob(&job, nullptr, nullptr, nullptr, 0);
@@ -424,35 +428,35 @@ TEST(HostModule, TheSafetyHandlerSeesOutOfDateHandlesAndMayRefuse)
     {
         EXPECT_EQ(abort.typeName, "System.InvalidOperationException");
     }
-    EXPECT_EQ(seen, std::vector<burst::host::Access>{burst::host::Access::Write});
+    EXPECT_EQ(seen, std::vector<kinema::host::Access>{kinema::host::Access::Write});
     EXPECT_EQ(output[0], -1.0f) << "a refused write does not happen";
-    EXPECT_EQ(*burst::host::ThreadChainHead(), before);
+    EXPECT_EQ(*kinema::host::ThreadChainHead(), before);
 
-    // The same through C: a refusal is BURST_ABORTED.
-    BurstModule* cModule = nullptr;
-    ASSERT_EQ(BurstOpenModule(test::HostModulePath().c_str(), &cModule), BURST_OK);
+    // The same through C: a refusal is KINEMA_ABORTED.
+    KinemaModule* cModule = nullptr;
+    ASSERT_EQ(KinemaOpenModule(test::HostModulePath().c_str(), &cModule), KINEMA_OK);
     int calls = 0;
-    BurstSetSafetyCheckHandler(
-        [](void* context, BurstAccess access, const BurstSafetyHandle*)
+    KinemaSetSafetyCheckHandler(
+        [](void* context, KinemaAccess access, const KinemaSafetyHandle*)
         {
             ++*static_cast<int*>(context);
-            return access == BURST_ACCESS_READ ? 1 : 0;
+            return access == KINEMA_ACCESS_READ ? 1 : 0;
         },
         &calls);
     word = 16 | 1 | 2;
-    EXPECT_EQ(BurstAnimateFloatJob(cModule, &job), BURST_ABORTED);
-    EXPECT_STREQ(BurstLastErrorType(), "System.InvalidOperationException");
+    EXPECT_EQ(KinemaAnimateFloatJob(cModule, &job), KINEMA_ABORTED);
+    EXPECT_STREQ(KinemaLastErrorType(), "System.InvalidOperationException");
     EXPECT_EQ(calls, 3) << "two reads allowed, the write refused";
-    BurstCloseModule(cModule);
+    KinemaCloseModule(cModule);
 }
 
 TEST(HostModule, SlerpsAlongTheShorterArc)
 {
     struct Case
     {
-        BurstFloat3 a, b;
+        KinemaFloat3 a, b;
         float t;
-        BurstFloat3 expected;
+        KinemaFloat3 expected;
     };
     const float h = 0.70710678f;
     const Case cases[] = {
@@ -463,8 +467,8 @@ TEST(HostModule, SlerpsAlongTheShorterArc)
     };
     for (const Case& c : cases)
     {
-        BurstFloat3 result{};
-        burst::host::Vector3Slerp(&c.a, &c.b, c.t, &result);
+        KinemaFloat3 result{};
+        kinema::host::Vector3Slerp(&c.a, &c.b, c.t, &result);
         EXPECT_NEAR(result.x, c.expected.x, 1e-6f);
         EXPECT_NEAR(result.y, c.expected.y, 1e-6f);
         EXPECT_NEAR(result.z, c.expected.z, 1e-6f);

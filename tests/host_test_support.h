@@ -2,7 +2,7 @@
 // the engine stand-in has started (a file is started once per process, by whoever loads it first).
 #pragma once
 
-#include "burst/host.hpp"
+#include "kinema/host.hpp"
 #include "tests/test_support.h"
 
 #include <filesystem>
@@ -19,7 +19,7 @@ inline const std::string& HostModulePath()
         std::filesystem::path path;
         Copy()
         {
-            const std::filesystem::path source(burst::host::DefaultModulePath());
+            const std::filesystem::path source(kinema::host::DefaultModulePath());
             path = std::filesystem::temp_directory_path() /
                    (source.stem().string() + "-host-" +
                     std::to_string(std::hash<std::string>{}(source.string())) + source.extension().string());

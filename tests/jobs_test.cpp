@@ -9,11 +9,11 @@
 namespace
 {
 
-using burst::AnimateFloat4WeightedJobRecord;
-using burst::AnimateJobRecord;
-using burst::Float2;
-using burst::Float3;
-using burst::Float4;
+using kinema::AnimateFloat4WeightedJobRecord;
+using kinema::AnimateJobRecord;
+using kinema::Float2;
+using kinema::Float3;
+using kinema::Float4;
 using test::Bits;
 using test::FromBits;
 using test::OutOfRange;
@@ -322,7 +322,7 @@ TEST_F(AnimateJobs, AccessTestsCallTheEngineOnlyOnAMismatch)
         job(f.Record(), nullptr, nullptr, nullptr, 0);
         EXPECT_EQ(standin::Log().readChecks, c.readChecks) << c.label;
         EXPECT_EQ(standin::Log().writeChecks, c.writeChecks) << c.label;
-        for (const burst::SafetyHandle& handle : standin::Log().checkedHandles)
+        for (const kinema::SafetyHandle& handle : standin::Log().checkedHandles)
         {
             // The engine receives a copy of the whole handle.
             EXPECT_EQ(handle.version, 8u) << c.label;

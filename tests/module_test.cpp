@@ -1,6 +1,7 @@
 // The module frame: the export set, start-up, and the entry wrapper around every kernel.
 
 #include "jobs/animate_jobs.h"
+#include "module/engine_names.h"
 #include "tests/test_support.h"
 #include "tools/engine/binary_facts.h"
 
@@ -12,10 +13,10 @@
 namespace
 {
 
-using burst::Float3;
+using kinema::Float3;
 using standin::KernelRows;
 
-// The initialisation order and the names each kernel resolves after "burst_abort", as
+// The initialisation order and the names each kernel resolves after the engine's abort, as
 // the engine interface lays them down (written out here independently of the module's
 // own table, so that a mistake in either shows).
 constexpr const char* InitialisationOrder[] = {
@@ -67,19 +68,13 @@ const std::set<std::string> WritingOnly = {
     "74d2854ed92bbee0121bb26825a09e03"};
 constexpr const char SlerpKernel[] = "1e08dab93568e9f4a5078990b82d492b";
 
-constexpr const char AbortName[] = "burst_abort";
-constexpr const char WriteCheckName[] =
-    "Unity.Collections.LowLevel.Unsafe.AtomicSafetyHandle::CheckWriteAndThrowNoEarlyOut_Injected";
-constexpr const char ReadCheckName[] =
-    "Unity.Collections.LowLevel.Unsafe.AtomicSafetyHandle::CheckReadAndThrowNoEarlyOut_Injected";
-constexpr const char SlerpName[] = "UnityEngine.Vector3::Internal_Slerp_Injected";
-
 std::vector<std::string> NamesResolvedBy(const std::string& hash)
 {
-    std::vector<std::string> names{AbortName};
-    if (WritingAndReading.count(hash)) names.insert(names.end(), {WriteCheckName, ReadCheckName});
-    if (WritingOnly.count(hash)) names.emplace_back(WriteCheckName);
-    if (hash == SlerpKernel) names.emplace_back(SlerpName);
+    std::vector<std::string> names{KINEMA_ABORT_NAME};
+    if (WritingAndReading.count(hash))
+        names.insert(names.end(), {KINEMA_CHECK_WRITE_NAME, KINEMA_CHECK_READ_NAME});
+    if (WritingOnly.count(hash)) names.emplace_back(KINEMA_CHECK_WRITE_NAME);
+    if (hash == SlerpKernel) names.emplace_back(KINEMA_VECTOR3_SLERP_NAME);
     return names;
 }
 
@@ -115,7 +110,7 @@ TEST(ExportSet, IsExactlyTheModulesNames)
     std::sort(expected.begin(), expected.end());
     std::sort(actual.begin(), actual.end());
     EXPECT_EQ(expected, actual);
-    EXPECT_EQ(actual.size(), 218u) << "72 kernels, 144 initialisers, burst.initialize, burst.setup_extra";
+    EXPECT_EQ(actual.size(), 218u) << "72 kernels, 144 initialisers, kinema.initialize, kinema.setup_extra";
 #if defined(_WIN32)
     EXPECT_TRUE(facts.isPortableExecutable);
     EXPECT_EQ(facts.entryPoint, 0u) << "the DLL must have no entry point";
@@ -146,7 +141,7 @@ TEST(Initialize, ResolvesNinetyNamesInTheFixedOrder)
     ASSERT_EQ(expected.size(), 90u);
 
     recordedNames.clear();
-    void* const last = module->Get<Initializer>("burst.initialize")(&RecordingResolver);
+    void* const last = module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&RecordingResolver);
     EXPECT_EQ(recordedNames, expected);
     // The result register holds the answer for the last name resolved.
     EXPECT_EQ(last, reinterpret_cast<void*>(std::uintptr_t{0x1000 + 90}));
@@ -158,8 +153,7 @@ TEST(Initialize, EachExternalsInitialiserResolvesOnlyItsRow)
     for (const char* hash : InitialisationOrder)
     {
         recordedNames.clear();
-        module->Get<Initializer>((std::string("burst.initialize.externals.") + hash).c_str())(
-            &RecordingResolver);
+        module->Get<Initializer>((std::string(KINEMA_EXTERNALS_PREFIX) + hash).c_str())(&RecordingResolver);
         EXPECT_EQ(recordedNames, NamesResolvedBy(hash)) << hash;
     }
 }
@@ -170,12 +164,12 @@ TEST(Initialize, StaticsInitialisersDoNothing)
     recordedNames.clear();
     for (int round = 0; round < 3; ++round)
         for (const char* hash : InitialisationOrder)
-            module->Get<StaticsInitializer>((std::string("burst.initialize.statics.") + hash).c_str())();
+            module->Get<StaticsInitializer>((std::string(KINEMA_STATICS_PREFIX) + hash).c_str())();
     EXPECT_TRUE(recordedNames.empty());
 
     // The module still starts and runs as if they had never been called.
-    module->Get<Initializer>("burst.initialize")(&standin::Resolve);
-    module->Get<SetupExtra>("burst.setup_extra")(&CountingAccessor);
+    module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&standin::Resolve);
+    module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&CountingAccessor);
     const Float3 a{1, 2, 3}, b{4, 6, 3};
     EXPECT_EQ(module->Get<DistanceSquared>(DistanceSquared3Hash)(&a, &b), 25.0f);
 }
@@ -184,17 +178,17 @@ TEST(SetupExtra, ReturnsTheAbortEntryItReplaced)
 {
     const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
     recordedNames.clear();
-    module->Get<Initializer>("burst.initialize")(&RecordingResolver);
-    // The last kernel resolves "burst_abort" last: its answer is the abort entry replaced.
-    void* const replaced = module->Get<SetupExtra>("burst.setup_extra")(&CountingAccessor);
+    module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&RecordingResolver);
+    // The last kernel resolves the abort last: its answer is the abort entry replaced.
+    void* const replaced = module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&CountingAccessor);
     EXPECT_EQ(replaced, reinterpret_cast<void*>(std::uintptr_t{0x1000 + 90}));
 }
 
 TEST(EntryWrapper, LinksAndUnlinksItsRecordThroughTheAccessor)
 {
     const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
-    module->Get<Initializer>("burst.initialize")(&standin::Resolve);
-    module->Get<SetupExtra>("burst.setup_extra")(&CountingAccessor);
+    module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&standin::Resolve);
+    module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&CountingAccessor);
     const auto kernel = module->Get<DistanceSquared>(DistanceSquared3Hash);
 
     void* const before = reinterpret_cast<void*>(std::uintptr_t{0x5EA1ED0});
@@ -230,7 +224,7 @@ TEST(EntryWrapper, KeepsEachThreadsChainApart)
     EXPECT_TRUE(second);
 }
 
-using FloatJob = void (*)(const burst::AnimateJobRecord<float>*, void*, void*, void*, std::int32_t);
+using FloatJob = void (*)(const kinema::AnimateJobRecord<float>*, void*, void*, void*, std::int32_t);
 
 // A float job whose output is empty: it fails at its output bounds test.
 struct FailingJob
@@ -242,7 +236,7 @@ struct FailingJob
     }
     test::TestArray<float> samples{2, 0.5f};
     test::TestArray<float> output{0};
-    burst::AnimateJobRecord<float> record{};
+    kinema::AnimateJobRecord<float> record{};
 };
 
 TEST(AbortPath, HandsTheEngineTheChainAndVectorRegistersOfTheKernelsEntry)
@@ -287,8 +281,8 @@ void** ClobberingAccessor()
 TEST(AbortPath, TakesTheVectorRegistersBeforeTheAccessorMayChangeThem)
 {
     const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
-    module->Get<Initializer>("burst.initialize")(&standin::Resolve);
-    module->Get<SetupExtra>("burst.setup_extra")(&ClobberingAccessor);
+    module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&standin::Resolve);
+    module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&ClobberingAccessor);
     const auto job = module->Get<FloatJob>(standin::HashesOf("AnimateFloatJob").front().c_str());
     FailingJob failing;
     unsigned char vectors[10][16];
@@ -313,7 +307,7 @@ TEST(AbortPath, ChecksSeeTheCallsRecordLinked)
     const auto job = standin::KernelNamed<FloatJob>("AnimateFloatJob");
     test::TestArray<float> samples(2, 0.5f), output(1);
     output.SetVersionWord(10); // the write test calls the engine
-    burst::AnimateJobRecord<float> record{};
+    kinema::AnimateJobRecord<float> record{};
     record.curve.samples = samples.View();
     record.output = output.View();
     void* const before = reinterpret_cast<void*>(std::uintptr_t{0xC4A10});
@@ -338,16 +332,16 @@ struct OtherAbort
 }
 void* ResolveOtherAbort(const char* name)
 {
-    return std::string(name) == AbortName ? reinterpret_cast<void*>(&OtherAbortFunction) : nullptr;
+    return std::string(name) == KINEMA_ABORT_NAME ? reinterpret_cast<void*>(&OtherAbortFunction) : nullptr;
 }
 
 // Engine breaches of the start-up order that would otherwise corrupt a thread's chain.
 TEST(StartUpBreach, SetupExtraTwiceStillHandsEachFailureToTheEngineOnce)
 {
     const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
-    module->Get<Initializer>("burst.initialize")(&standin::Resolve);
-    module->Get<SetupExtra>("burst.setup_extra")(&standin::ChainHead);
-    module->Get<SetupExtra>("burst.setup_extra")(&standin::ChainHead);
+    module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&standin::Resolve);
+    module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&standin::ChainHead);
+    module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&standin::ChainHead);
     const auto job = module->Get<FloatJob>(standin::HashesOf("AnimateFloatJob").front().c_str());
 
     FailingJob failing;
@@ -365,10 +359,10 @@ TEST(StartUpBreach, SetupExtraTwiceStillHandsEachFailureToTheEngineOnce)
 TEST(StartUpBreach, AnExternalsInitialiserAfterSetupExtraLeavesNoRecordLinked)
 {
     const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
-    module->Get<Initializer>("burst.initialize")(&standin::Resolve);
-    module->Get<SetupExtra>("burst.setup_extra")(&standin::ChainHead);
+    module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&standin::Resolve);
+    module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&standin::ChainHead);
     const std::string hash = standin::HashesOf("AnimateFloatJob").front();
-    module->Get<Initializer>(("burst.initialize.externals." + hash).c_str())(&standin::Resolve);
+    module->Get<Initializer>((KINEMA_EXTERNALS_PREFIX + hash).c_str())(&standin::Resolve);
     const auto job = module->Get<FloatJob>(hash.c_str());
 
     FailingJob failing;
@@ -387,11 +381,11 @@ TEST(StartUpBreach, AnExternalsInitialiserAfterSetupExtraLeavesNoRecordLinked)
 TEST(Initialize, AnExternalsInitialiserAloneRefillsOnlyItsOwnSlots)
 {
     const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
-    module->Get<Initializer>("burst.initialize")(&standin::Resolve);
-    // DistanceSquared3's row resolves "burst_abort" alone.
-    module->Get<Initializer>((std::string("burst.initialize.externals.") + DistanceSquared3Hash).c_str())(
+    module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&standin::Resolve);
+    // DistanceSquared3's row resolves the abort alone.
+    module->Get<Initializer>((std::string(KINEMA_EXTERNALS_PREFIX) + DistanceSquared3Hash).c_str())(
         &ResolveOtherAbort);
-    module->Get<SetupExtra>("burst.setup_extra")(&standin::ChainHead);
+    module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&standin::ChainHead);
     const auto job = module->Get<FloatJob>(standin::HashesOf("AnimateFloatJob").front().c_str());
 
     FailingJob failing;
@@ -400,7 +394,7 @@ TEST(Initialize, AnExternalsInitialiserAloneRefillsOnlyItsOwnSlots)
     standin::ResetLog();
     test::TestArray<float> samples(2, 0.5f), output(1);
     output.SetVersionWord(10);
-    burst::AnimateJobRecord<float> record{};
+    kinema::AnimateJobRecord<float> record{};
     record.curve.samples = samples.View();
     record.output = output.View();
     job(&record, nullptr, nullptr, nullptr, 0);

@@ -14,8 +14,8 @@
 namespace
 {
 
-using burst::Float3;
-using burst::Truth;
+using kinema::Float3;
+using kinema::Truth;
 using test::Bits;
 using test::FromBits;
 using test::SameFloat;

@@ -51,7 +51,7 @@ struct Outcome
     bool aborted = false;
     std::string abortType, abortMessage;
     int readChecks = 0, writeChecks = 0;
-    std::vector<burst::SafetyHandle> checkedHandles;
+    std::vector<kinema::SafetyHandle> checkedHandles;
     std::vector<std::uint32_t> bits; // the array with its guards, every float
 };
 
@@ -75,7 +75,7 @@ std::string Describe(const Outcome& o)
                 fast.bits == reference.bits && fast.checkedHandles.size() == reference.checkedHandles.size();
     for (std::size_t i = 0; same && i < fast.checkedHandles.size(); ++i)
         same = std::memcmp(&fast.checkedHandles[i], &reference.checkedHandles[i],
-                           sizeof(burst::SafetyHandle)) == 0;
+                           sizeof(kinema::SafetyHandle)) == 0;
     if (same) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "\nmodule:    " << Describe(fast) << "\nreference: " << Describe(reference);

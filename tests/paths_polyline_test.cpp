@@ -369,7 +369,7 @@ TEST_F(AppendPolyline, EveryAccessMakesItsTest)
             EXPECT_EQ(Append(kernel, {1, 3, 100, True, True, 0.5f}, source, blend, points), 4) << c.label;
             EXPECT_EQ(standin::Log().readChecks, c.reads) << c.label;
             EXPECT_EQ(standin::Log().writeChecks, c.writes) << c.label;
-            for (const burst::SafetyHandle& handle : standin::Log().checkedHandles)
+            for (const kinema::SafetyHandle& handle : standin::Log().checkedHandles)
                 EXPECT_EQ(handle.versionNode, mismatchedView.safety.versionNode) << c.label;
         }
 }

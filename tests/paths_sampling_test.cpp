@@ -78,7 +78,7 @@ TEST_F(PathSampling, EveryWriteMakesItsWriteTest)
             const int expectedChecks = word == 10u ? call.written : 0;
             EXPECT_EQ(standin::Log().writeChecks, expectedChecks) << call.label << ", word " << word;
             EXPECT_EQ(standin::Log().readChecks, 0) << call.label;
-            for (const burst::SafetyHandle& handle : standin::Log().checkedHandles)
+            for (const kinema::SafetyHandle& handle : standin::Log().checkedHandles)
             {
                 EXPECT_EQ(handle.versionNode, view.safety.versionNode) << call.label;
                 EXPECT_EQ(handle.version, 8u) << call.label;

@@ -12,10 +12,10 @@
 namespace pathtest
 {
 
-using burst::ArrayView;
-using burst::Float3;
-using burst::Truth;
-using burst::TruthResult;
+using kinema::ArrayView;
+using kinema::Float3;
+using kinema::Truth;
+using kinema::TruthResult;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float Inf = std::numeric_limits<float>::infinity();

@@ -2,7 +2,7 @@
 // kernel body's signature with C's spelling of its records, every record has the module's
 // layout, and the C header's list of exports is the export table's.
 
-#include "burst/host.hpp"
+#include "kinema/host.hpp"
 #include "module/kernel_bodies.h"
 #include "tests/host_test_support.h"
 
@@ -20,49 +20,49 @@ template <typename T> struct CSpelling
 };
 template <typename T> using C = typename CSpelling<T>::type;
 
-template <> struct CSpelling<burst::Float2>
+template <> struct CSpelling<kinema::Float2>
 {
-    using type = BurstFloat2;
+    using type = KinemaFloat2;
 };
-template <> struct CSpelling<burst::Float3>
+template <> struct CSpelling<kinema::Float3>
 {
-    using type = BurstFloat3;
+    using type = KinemaFloat3;
 };
-template <> struct CSpelling<burst::Float4>
+template <> struct CSpelling<kinema::Float4>
 {
-    using type = BurstFloat4;
+    using type = KinemaFloat4;
 };
-template <> struct CSpelling<burst::Quat>
+template <> struct CSpelling<kinema::Quat>
 {
-    using type = BurstQuat;
+    using type = KinemaQuat;
 };
-template <> struct CSpelling<burst::Pose>
+template <> struct CSpelling<kinema::Pose>
 {
-    using type = BurstPose;
+    using type = KinemaPose;
 };
-template <> struct CSpelling<burst::ArrayView>
+template <> struct CSpelling<kinema::ArrayView>
 {
-    using type = BurstArrayView;
+    using type = KinemaArrayView;
 };
-template <> struct CSpelling<burst::AnimateJobRecord<float>>
+template <> struct CSpelling<kinema::AnimateJobRecord<float>>
 {
-    using type = BurstAnimateFloatJobRecord;
+    using type = KinemaAnimateFloatJobRecord;
 };
-template <> struct CSpelling<burst::AnimateJobRecord<burst::Float2>>
+template <> struct CSpelling<kinema::AnimateJobRecord<kinema::Float2>>
 {
-    using type = BurstAnimateFloat2JobRecord;
+    using type = KinemaAnimateFloat2JobRecord;
 };
-template <> struct CSpelling<burst::AnimateJobRecord<burst::Float3>>
+template <> struct CSpelling<kinema::AnimateJobRecord<kinema::Float3>>
 {
-    using type = BurstAnimateFloat3JobRecord;
+    using type = KinemaAnimateFloat3JobRecord;
 };
-template <> struct CSpelling<burst::AnimateJobRecord<burst::Float4>>
+template <> struct CSpelling<kinema::AnimateJobRecord<kinema::Float4>>
 {
-    using type = BurstAnimateFloat4JobRecord;
+    using type = KinemaAnimateFloat4JobRecord;
 };
-template <> struct CSpelling<burst::AnimateFloat4WeightedJobRecord>
+template <> struct CSpelling<kinema::AnimateFloat4WeightedJobRecord>
 {
-    using type = BurstAnimateFloat4WeightedJobRecord;
+    using type = KinemaAnimateFloat4WeightedJobRecord;
 };
 template <typename T> struct CSpelling<const T>
 {
@@ -77,38 +77,38 @@ template <typename Result, typename... Params> struct CSpelling<Result (*)(Param
     using type = C<Result> (*)(C<Params>...);
 };
 
-#define KERNEL(hash, name, body, needs) using BodyOf_##hash = decltype(&burst::body);
+#define KERNEL(hash, name, body, needs) using BodyOf_##hash = decltype(&kinema::body);
 #include "module/export_table.h"
 
-#define BURST_SAME_SIGNATURE(name, hash)                                                                     \
-    static_assert(std::is_same_v<C<BodyOf_##hash>, Burst##name##Fn>,                                         \
-                  "Burst" #name "Fn is not the body's type");
-BURST_KERNEL_EXPORTS(BURST_SAME_SIGNATURE)
+#define KINEMA_SAME_SIGNATURE(name, hash)                                                                    \
+    static_assert(std::is_same_v<C<BodyOf_##hash>, Kinema##name##Fn>,                                        \
+                  "Kinema" #name "Fn is not the body's type");
+KINEMA_KERNEL_EXPORTS(KINEMA_SAME_SIGNATURE)
 
-static_assert(BURST_KERNEL_COUNT == std::size(standin::KernelRows));
+static_assert(KINEMA_KERNEL_COUNT == std::size(standin::KernelRows));
 
 // ---- Layouts ------------------------------------------------------------------------------
 
 template <typename Module, typename Public> constexpr bool SameSize = sizeof(Module) == sizeof(Public);
 
-static_assert(SameSize<burst::Float2, BurstFloat2> && SameSize<burst::Float3, BurstFloat3>);
-static_assert(SameSize<burst::Float4, BurstFloat4> && SameSize<burst::Quat, BurstQuat>);
-static_assert(SameSize<burst::Pose, BurstPose> &&
-              offsetof(BurstPose, rotation) == offsetof(burst::Pose, rotation));
-static_assert(SameSize<burst::SafetyHandle, BurstSafetyHandle>);
-static_assert(offsetof(BurstSafetyHandle, version) == offsetof(burst::SafetyHandle, version));
-static_assert(offsetof(BurstSafetyHandle, staticSafetyId) == offsetof(burst::SafetyHandle, staticSafetyId));
-static_assert(SameSize<burst::ArrayView, BurstArrayView>);
-static_assert(offsetof(BurstArrayView, length) == offsetof(burst::ArrayView, length));
-static_assert(offsetof(BurstArrayView, minIndex) == offsetof(burst::ArrayView, minIndex));
-static_assert(offsetof(BurstArrayView, maxIndex) == offsetof(burst::ArrayView, maxIndex));
-static_assert(offsetof(BurstArrayView, safety) == offsetof(burst::ArrayView, safety));
-static_assert(offsetof(BurstArrayView, hostTag) == offsetof(burst::ArrayView, hostTag));
-static_assert(SameSize<burst::BakedCurve, BurstBakedCurve>);
-static_assert(offsetof(BurstBakedCurve, preWrapMode) == offsetof(burst::BakedCurve, preWrapMode));
-static_assert(offsetof(BurstBakedCurve, postWrapMode) == offsetof(burst::BakedCurve, postWrapMode));
-static_assert(int{BURST_CURVE_LOOP} == burst::Loop && int{BURST_CURVE_PING_PONG} == burst::PingPong);
-static_assert(int{BURST_BLEND_ADDITIVE} == burst::Additive && int{BURST_BLEND_BLEND} == burst::Blend);
+static_assert(SameSize<kinema::Float2, KinemaFloat2> && SameSize<kinema::Float3, KinemaFloat3>);
+static_assert(SameSize<kinema::Float4, KinemaFloat4> && SameSize<kinema::Quat, KinemaQuat>);
+static_assert(SameSize<kinema::Pose, KinemaPose> &&
+              offsetof(KinemaPose, rotation) == offsetof(kinema::Pose, rotation));
+static_assert(SameSize<kinema::SafetyHandle, KinemaSafetyHandle>);
+static_assert(offsetof(KinemaSafetyHandle, version) == offsetof(kinema::SafetyHandle, version));
+static_assert(offsetof(KinemaSafetyHandle, staticSafetyId) == offsetof(kinema::SafetyHandle, staticSafetyId));
+static_assert(SameSize<kinema::ArrayView, KinemaArrayView>);
+static_assert(offsetof(KinemaArrayView, length) == offsetof(kinema::ArrayView, length));
+static_assert(offsetof(KinemaArrayView, minIndex) == offsetof(kinema::ArrayView, minIndex));
+static_assert(offsetof(KinemaArrayView, maxIndex) == offsetof(kinema::ArrayView, maxIndex));
+static_assert(offsetof(KinemaArrayView, safety) == offsetof(kinema::ArrayView, safety));
+static_assert(offsetof(KinemaArrayView, hostTag) == offsetof(kinema::ArrayView, hostTag));
+static_assert(SameSize<kinema::BakedCurve, KinemaBakedCurve>);
+static_assert(offsetof(KinemaBakedCurve, preWrapMode) == offsetof(kinema::BakedCurve, preWrapMode));
+static_assert(offsetof(KinemaBakedCurve, postWrapMode) == offsetof(kinema::BakedCurve, postWrapMode));
+static_assert(int{KINEMA_CURVE_LOOP} == kinema::Loop && int{KINEMA_CURVE_PING_PONG} == kinema::PingPong);
+static_assert(int{KINEMA_BLEND_ADDITIVE} == kinema::Additive && int{KINEMA_BLEND_BLEND} == kinema::Blend);
 
 template <typename Module, typename Public> constexpr bool SameJobLayout()
 {
@@ -120,21 +120,21 @@ template <typename Module, typename Public> constexpr bool SameJobLayout()
            offsetof(Module, smoothing) == offsetof(Public, smoothing) &&
            offsetof(Module, output) == offsetof(Public, output);
 }
-static_assert(SameJobLayout<burst::AnimateJobRecord<float>, BurstAnimateFloatJobRecord>());
-static_assert(SameJobLayout<burst::AnimateJobRecord<burst::Float2>, BurstAnimateFloat2JobRecord>());
-static_assert(SameJobLayout<burst::AnimateJobRecord<burst::Float3>, BurstAnimateFloat3JobRecord>());
-static_assert(SameJobLayout<burst::AnimateJobRecord<burst::Float4>, BurstAnimateFloat4JobRecord>());
-static_assert(SameSize<burst::AnimateFloat4WeightedJobRecord, BurstAnimateFloat4WeightedJobRecord>);
-static_assert(offsetof(BurstAnimateFloat4WeightedJobRecord, blendMode) ==
-              offsetof(burst::AnimateFloat4WeightedJobRecord, blendMode));
-static_assert(offsetof(BurstAnimateFloat4WeightedJobRecord, weight) ==
-              offsetof(burst::AnimateFloat4WeightedJobRecord, weight));
+static_assert(SameJobLayout<kinema::AnimateJobRecord<float>, KinemaAnimateFloatJobRecord>());
+static_assert(SameJobLayout<kinema::AnimateJobRecord<kinema::Float2>, KinemaAnimateFloat2JobRecord>());
+static_assert(SameJobLayout<kinema::AnimateJobRecord<kinema::Float3>, KinemaAnimateFloat3JobRecord>());
+static_assert(SameJobLayout<kinema::AnimateJobRecord<kinema::Float4>, KinemaAnimateFloat4JobRecord>());
+static_assert(SameSize<kinema::AnimateFloat4WeightedJobRecord, KinemaAnimateFloat4WeightedJobRecord>);
+static_assert(offsetof(KinemaAnimateFloat4WeightedJobRecord, blendMode) ==
+              offsetof(kinema::AnimateFloat4WeightedJobRecord, blendMode));
+static_assert(offsetof(KinemaAnimateFloat4WeightedJobRecord, weight) ==
+              offsetof(kinema::AnimateFloat4WeightedJobRecord, weight));
 
 // ---- The list of exports ------------------------------------------------------------------
 
 TEST(PublicInterface, ListsTheExportsInTheTablesOrder)
 {
-    const auto& kernels = burst::host::KernelList();
+    const auto& kernels = kinema::host::KernelList();
     ASSERT_EQ(kernels.size(), std::size(standin::KernelRows));
     for (std::size_t i = 0; i < kernels.size(); ++i)
     {

@@ -9,6 +9,7 @@
 // that may look at the arrays, so a fast path that moved a write across a check would show.
 
 #include "jobs/animate_jobs.h"
+#include "module/engine_names.h"
 #include "tests/test_support.h"
 
 #include <algorithm>
@@ -24,17 +25,12 @@
 namespace
 {
 
-using burst::ArrayView;
-using burst::Float2;
-using burst::Float3;
-using burst::Float4;
-using burst::SafetyHandle;
+using kinema::ArrayView;
+using kinema::Float2;
+using kinema::Float3;
+using kinema::Float4;
+using kinema::SafetyHandle;
 using test::TestArray;
-
-constexpr const char ReadCheckName[] =
-    "Unity.Collections.LowLevel.Unsafe.AtomicSafetyHandle::CheckReadAndThrowNoEarlyOut_Injected";
-constexpr const char WriteCheckName[] =
-    "Unity.Collections.LowLevel.Unsafe.AtomicSafetyHandle::CheckWriteAndThrowNoEarlyOut_Injected";
 
 // One call of the engine's read or write check.
 struct CheckCall
@@ -99,9 +95,9 @@ void RecordingWriteCheck(const void* safetyHandleCopy)
 void* RecordingResolver(const char* name)
 {
     const std::string n(name);
-    if (n == "burst_abort") return reinterpret_cast<void*>(&standin::StandInAbortEntry);
-    if (n == ReadCheckName) return reinterpret_cast<void*>(&RecordingReadCheck);
-    if (n == WriteCheckName) return reinterpret_cast<void*>(&RecordingWriteCheck);
+    if (n == KINEMA_ABORT_NAME) return reinterpret_cast<void*>(&standin::StandInAbortEntry);
+    if (n == KINEMA_CHECK_READ_NAME) return reinterpret_cast<void*>(&RecordingReadCheck);
+    if (n == KINEMA_CHECK_WRITE_NAME) return reinterpret_cast<void*>(&RecordingWriteCheck);
     return reinterpret_cast<void*>(&standin::Vector3Slerp);
 }
 
@@ -109,8 +105,8 @@ void* RecordingResolver(const char* name)
 std::unique_ptr<standin::ModuleFile> RecordingInstance(const std::string& path)
 {
     auto module = standin::LoadPrivateCopy(path);
-    module->Get<void* (*)(void* (*)(const char*))>("burst.initialize")(&RecordingResolver);
-    module->Get<void* (*)(void** (*)())>("burst.setup_extra")(&standin::ChainHead);
+    module->Get<void* (*)(void* (*)(const char*))>(KINEMA_INITIALIZE_NAME)(&RecordingResolver);
+    module->Get<void* (*)(void** (*)())>(KINEMA_SETUP_EXTRA_NAME)(&standin::ChainHead);
     return module;
 }
 
@@ -200,7 +196,7 @@ constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
 // ---- AppendPolyline ------------------------------------------------------------------------
 
-using AppendPolylineFn = std::int32_t (*)(std::int32_t, std::int32_t, float, burst::Truth, burst::Truth,
+using AppendPolylineFn = std::int32_t (*)(std::int32_t, std::int32_t, float, kinema::Truth, kinema::Truth,
                                           float, const ArrayView*, const ArrayView*, const ArrayView*);
 
 struct AppendCase
@@ -377,11 +373,11 @@ Outcome RunJob(const standin::ModuleFile& module, const char* name, const JobCas
     c.output.ApplyTo(output);
 
     Record record{};
-    burst::AnimateJobRecord<T>* job;
-    if constexpr (std::is_same_v<Record, burst::AnimateFloat4WeightedJobRecord>)
+    kinema::AnimateJobRecord<T>* job;
+    if constexpr (std::is_same_v<Record, kinema::AnimateFloat4WeightedJobRecord>)
     {
         job = &record.job;
-        record.blendMode = burst::Blend;
+        record.blendMode = kinema::Blend;
         record.weight = 0.75f;
         job->baseValue = Filled<T>(0.5f);
     }
@@ -480,11 +476,11 @@ template <typename Record, typename T> void ExpectJobMatchesTheReference(const c
 
 TEST(ReferenceAccess, JobsMatchTheReference)
 {
-    ExpectJobMatchesTheReference<burst::AnimateJobRecord<float>, float>("AnimateFloatJob");
-    ExpectJobMatchesTheReference<burst::AnimateJobRecord<Float2>, Float2>("AnimateFloat2Job");
-    ExpectJobMatchesTheReference<burst::AnimateJobRecord<Float3>, Float3>("AnimateFloat3Job");
-    ExpectJobMatchesTheReference<burst::AnimateJobRecord<Float4>, Float4>("AnimateFloat4Job");
-    ExpectJobMatchesTheReference<burst::AnimateFloat4WeightedJobRecord, Float4>("AnimateFloat4WeightedJob");
+    ExpectJobMatchesTheReference<kinema::AnimateJobRecord<float>, float>("AnimateFloatJob");
+    ExpectJobMatchesTheReference<kinema::AnimateJobRecord<Float2>, Float2>("AnimateFloat2Job");
+    ExpectJobMatchesTheReference<kinema::AnimateJobRecord<Float3>, Float3>("AnimateFloat3Job");
+    ExpectJobMatchesTheReference<kinema::AnimateJobRecord<Float4>, Float4>("AnimateFloat4Job");
+    ExpectJobMatchesTheReference<kinema::AnimateFloat4WeightedJobRecord, Float4>("AnimateFloat4WeightedJob");
 }
 
 // The instances record what the module asks: a known call shows the harness sees each check

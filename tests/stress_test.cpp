@@ -6,7 +6,7 @@
 // loads the callee-saved registers with fresh values (on Windows XMM6-XMM15 as well) and checks
 // that the call, returning or failing, preserved them where it returned normally.
 //
-// The short form runs in the suite. BURST_STRESS_THREADS and BURST_STRESS_CALLS (per thread)
+// The short form runs in the suite. KINEMA_STRESS_THREADS and KINEMA_STRESS_CALLS (per thread)
 // select a longer one.
 
 #include "tests/test_support.h"
@@ -46,7 +46,7 @@ class Generator
         if (Below(8) == 0) return test::FromBits(static_cast<std::uint32_t>(Next()));
         return static_cast<float>(Below(41) - 20) * 0.5f;
     }
-    BurstFloat3 Point() { return {Coordinate(), Coordinate(), Coordinate()}; }
+    KinemaFloat3 Point() { return {Coordinate(), Coordinate(), Coordinate()}; }
 
   private:
     std::uint64_t state_;
@@ -60,20 +60,20 @@ thread_local int checksOnThisThread = 0;
 // to the engine's check, and a refusing identifier, chosen by the script.
 struct StressArray
 {
-    std::vector<BurstFloat3> elements;
+    std::vector<KinemaFloat3> elements;
     std::uint32_t word = 0;
-    BurstArrayView view{};
+    KinemaArrayView view{};
 
     StressArray(Generator& random, int length, bool fillWithPoints)
     {
         elements.resize(static_cast<std::size_t>(length) + 1); // one spare: a write past the end shows
-        for (BurstFloat3& element : elements)
-            element = fillWithPoints ? random.Point() : BurstFloat3{-7.5f, 99.0f, -0.25f};
-        view = burst::host::ViewOf(elements.data(), length, &word);
+        for (KinemaFloat3& element : elements)
+            element = fillWithPoints ? random.Point() : KinemaFloat3{-7.5f, 99.0f, -0.25f};
+        view = kinema::host::ViewOf(elements.data(), length, &word);
         switch (random.Below(6))
         {
         case 0:
-            view = burst::host::Narrowed(view, random.Below(3), random.Below(length + 1) - 1);
+            view = kinema::host::Narrowed(view, random.Below(3), random.Below(length + 1) - 1);
             break;
         case 1:
             word = 1u | 2u; // every access asks the check, which lets it through
@@ -170,24 +170,24 @@ CallRecord RunCall(std::uint64_t seed, int index)
         {
         case 0:
         {
-            const BurstFloat3 a = random.Point(), b = random.Point();
+            const KinemaFloat3 a = random.Point(), b = random.Point();
             record.result =
-                probe(BURST_HASH_DistanceSquared3, {PointerArgument(&a), PointerArgument(&b)}).floatResult;
+                probe(KINEMA_HASH_DistanceSquared3, {PointerArgument(&a), PointerArgument(&b)}).floatResult;
             break;
         }
         case 1:
         {
             const float from = random.Coordinate(), to = random.Coordinate(), t = random.Coordinate(),
                         bias = random.Coordinate();
-            record.result = probe(BURST_HASH_QuadraticBiasLerp, {FloatArgument(from), FloatArgument(to),
-                                                                 FloatArgument(t), FloatArgument(bias)})
+            record.result = probe(KINEMA_HASH_QuadraticBiasLerp, {FloatArgument(from), FloatArgument(to),
+                                                                  FloatArgument(t), FloatArgument(bias)})
                                 .floatResult;
             break;
         }
         case 2:
         {
-            const BurstFloat3 p[4] = {random.Point(), random.Point(), random.Point(), random.Point()};
-            record.result = probe(BURST_HASH_CubicBezierLength,
+            const KinemaFloat3 p[4] = {random.Point(), random.Point(), random.Point(), random.Point()};
+            record.result = probe(KINEMA_HASH_CubicBezierLength,
                                   {PointerArgument(&p[0]), PointerArgument(&p[1]), PointerArgument(&p[2]),
                                    PointerArgument(&p[3]), IntArgument(random.Below(40) - 4)})
                                 .floatResult;
@@ -196,11 +196,11 @@ CallRecord RunCall(std::uint64_t seed, int index)
         case 3:
         {
             StressArray points(random, random.Below(12), false);
-            const BurstFloat3 start = random.Point(), direction = random.Point(), end = random.Point();
+            const KinemaFloat3 start = random.Point(), direction = random.Point(), end = random.Point();
             const int count = random.Below(14) - 1;
             const float bend = random.Coordinate();
-            const char* hash = random.Below(2) == 0 ? BURST_HASH_SampleDirectedCurve
-                                                    : BURST_HASH_SampleDirectedCurveWholeArray;
+            const char* hash = random.Below(2) == 0 ? KINEMA_HASH_SampleDirectedCurve
+                                                    : KINEMA_HASH_SampleDirectedCurveWholeArray;
             const AppendWhenDone appended(memory, points.elements);
             probe(hash, {IntArgument(count), FloatArgument(bend), PointerArgument(&start),
                          PointerArgument(&direction), PointerArgument(&end), PointerArgument(&points.view)});
@@ -209,10 +209,10 @@ CallRecord RunCall(std::uint64_t seed, int index)
         case 4:
         {
             StressArray points(random, random.Below(5), false);
-            const BurstFloat3 start = random.Point(), end = random.Point();
+            const KinemaFloat3 start = random.Point(), end = random.Point();
             const float startTrim = random.Coordinate() * 0.25f, endTrim = random.Coordinate() * 0.25f;
             const AppendWhenDone appended(memory, points.elements);
-            record.result = probe(BURST_HASH_SampleTrimmedSegment,
+            record.result = probe(KINEMA_HASH_SampleTrimmedSegment,
                                   {PointerArgument(&start), PointerArgument(&end), FloatArgument(startTrim),
                                    FloatArgument(endTrim), PointerArgument(&points.view)})
                                 .integerResult &
@@ -224,20 +224,20 @@ CallRecord RunCall(std::uint64_t seed, int index)
             std::vector<float> samples(static_cast<std::size_t>(random.Below(4)));
             for (float& sample : samples)
                 sample = random.Coordinate();
-            std::vector<BurstFloat3> output(2, BurstFloat3{-7.5f, 99.0f, -0.25f});
+            std::vector<KinemaFloat3> output(2, KinemaFloat3{-7.5f, 99.0f, -0.25f});
             std::uint32_t samplesWord = random.Below(3) == 0 ? 1u : 0u,
                           outputWord = random.Below(3) == 0 ? 2u : 0u;
-            BurstAnimateFloat3JobRecord job{};
+            KinemaAnimateFloat3JobRecord job{};
             job.from = random.Point();
             job.to = random.Point();
             job.progress = static_cast<std::uint8_t>(random.Next());
-            job.curve.samples = burst::host::ViewOf(samples, &samplesWord);
+            job.curve.samples = kinema::host::ViewOf(samples, &samplesWord);
             job.previousValue = random.Point();
             job.smoothing = random.Coordinate();
-            job.output = burst::host::ViewOf(output.data(), random.Below(2), &outputWord);
+            job.output = kinema::host::ViewOf(output.data(), random.Below(2), &outputWord);
             if (random.Below(4) == 0) job.output.safety.staticSafetyId = RefusedSafetyId;
             const AppendWhenDone appended(memory, output);
-            probe(BURST_HASH_AnimateFloat3Job,
+            probe(KINEMA_HASH_AnimateFloat3Job,
                   {PointerArgument(&job), IntArgument(0), IntArgument(0), IntArgument(0), IntArgument(0)});
             break;
         }
@@ -251,7 +251,7 @@ CallRecord RunCall(std::uint64_t seed, int index)
             const int blend = random.Below(4), limitLength = random.Below(4); // only bit 0 counts
             const AppendWhenDone appended(memory, points.elements);
             record.result =
-                probe(BURST_HASH_AppendPolyline,
+                probe(KINEMA_HASH_AppendPolyline,
                       {IntArgument(first), IntArgument(count), FloatArgument(maxLength), IntArgument(blend),
                        IntArgument(limitLength), FloatArgument(weight), PointerArgument(&source.view),
                        PointerArgument(&blendSource.view), PointerArgument(&points.view)})
@@ -262,7 +262,7 @@ CallRecord RunCall(std::uint64_t seed, int index)
         }
         record.outcome = "returned";
     }
-    catch (const burst::host::KernelAbort& abort)
+    catch (const kinema::host::KernelAbort& abort)
     {
         record.outcome = abort.typeName + ": " + abort.message;
         record.registerFault.clear(); // a failing call returns through the unwinder, not to the probe
@@ -321,14 +321,14 @@ TEST(Stress, ThreadsCallingAtOnceGetTheirLoneResultsAndChains)
 {
     standin::SharedModule();
     standin::ResetLog();
-    burst::host::SetSafetyCheckHandler(
-        [](burst::host::Access, const BurstSafetyHandle& handle)
+    kinema::host::SetSafetyCheckHandler(
+        [](kinema::host::Access, const KinemaSafetyHandle& handle)
         {
             ++checksOnThisThread;
             return handle.staticSafetyId != RefusedSafetyId;
         });
-    const int threads = FromEnvironment("BURST_STRESS_THREADS", 4);
-    const int calls = FromEnvironment("BURST_STRESS_CALLS", 250);
+    const int threads = FromEnvironment("KINEMA_STRESS_THREADS", 4);
+    const int calls = FromEnvironment("KINEMA_STRESS_CALLS", 250);
 
     std::vector<std::vector<CallRecord>> lone(static_cast<std::size_t>(threads));
     for (int t = 0; t < threads; ++t)
@@ -348,7 +348,7 @@ TEST(Stress, ThreadsCallingAtOnceGetTheirLoneResultsAndChains)
                              std::ref(tallies[static_cast<std::size_t>(t)]));
     for (std::thread& worker : workers)
         worker.join();
-    burst::host::SetSafetyCheckHandler(nullptr);
+    kinema::host::SetSafetyCheckHandler(nullptr);
 
     ThreadTally total;
     for (const ThreadTally& tally : tallies)

@@ -36,7 +36,7 @@ inline ::testing::AssertionResult SameFloat(float expected, float actual)
            << "expected " << standin::FloatText(expected) << ", got " << standin::FloatText(actual);
 }
 
-inline ::testing::AssertionResult SameFloat3(const burst::Float3& expected, const burst::Float3& actual)
+inline ::testing::AssertionResult SameFloat3(const kinema::Float3& expected, const kinema::Float3& actual)
 {
     if (SameFloat(expected.x, actual.x) && SameFloat(expected.y, actual.y) && SameFloat(expected.z, actual.z))
         return ::testing::AssertionSuccess();
@@ -45,7 +45,7 @@ inline ::testing::AssertionResult SameFloat3(const burst::Float3& expected, cons
 }
 
 // Every bit the same, NaN payloads and signs included.
-inline ::testing::AssertionResult SameBits3(const burst::Float3& expected, const burst::Float3& actual)
+inline ::testing::AssertionResult SameBits3(const kinema::Float3& expected, const kinema::Float3& actual)
 {
     if (Bits(expected.x) == Bits(actual.x) && Bits(expected.y) == Bits(actual.y) &&
         Bits(expected.z) == Bits(actual.z))
@@ -103,9 +103,9 @@ template <typename Element> class TestArray
     }
 
     // The view the engine would hand over; the array must outlive it.
-    burst::ArrayView View()
+    kinema::ArrayView View()
     {
-        burst::ArrayView view{};
+        kinema::ArrayView view{};
         view.buffer = storage_.data() + Guard;
         view.length = length_;
         view.minIndex = minIndex_;

@@ -13,8 +13,8 @@ namespace
 {
 
 using namespace transform_test;
-using burst::Float3;
-using burst::Quat;
+using kinema::Float3;
+using kinema::Quat;
 using test::SameFloat;
 using test::SameFloat3;
 

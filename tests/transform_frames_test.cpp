@@ -11,8 +11,8 @@ namespace
 {
 
 using namespace transform_test;
-using burst::Float3;
-using burst::Quat;
+using kinema::Float3;
+using kinema::Quat;
 using test::Bits;
 using test::FromBits;
 using test::SameFloat;

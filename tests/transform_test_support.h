@@ -12,8 +12,8 @@
 namespace transform_test
 {
 
-using burst::Float3;
-using burst::Quat;
+using kinema::Float3;
+using kinema::Quat;
 
 // The engine's transform record: position at byte 0, rotation at byte 12, 28 bytes packed.
 struct PoseRecord

@@ -9,6 +9,7 @@
 // previous link is a poison value, so unlinking one record too many shows as a wrong head.
 
 #include "jobs/animate_jobs.h"
+#include "module/engine_names.h"
 #include "tests/test_support.h"
 
 #include <cstring>
@@ -19,8 +20,8 @@
 namespace
 {
 
-using burst::AnimateJobRecord;
-using burst::Float3;
+using kinema::AnimateJobRecord;
+using kinema::Float3;
 using test::TestArray;
 
 using FloatJob = void (*)(const AnimateJobRecord<float>*, void*, void*, void*, std::int32_t);
@@ -73,8 +74,8 @@ void PlannedSlerp(const Float3*, const Float3*, float, Float3* result)
 void* ResolvePlanned(const char* name)
 {
     const std::string n(name);
-    if (n == "burst_abort") return reinterpret_cast<void*>(&standin::StandInAbortEntry);
-    if (n == "UnityEngine.Vector3::Internal_Slerp_Injected") return reinterpret_cast<void*>(&PlannedSlerp);
+    if (n == KINEMA_ABORT_NAME) return reinterpret_cast<void*>(&standin::StandInAbortEntry);
+    if (n == KINEMA_VECTOR3_SLERP_NAME) return reinterpret_cast<void*>(&PlannedSlerp);
     return reinterpret_cast<void*>(&PlannedCheck); // the read and the write check
 }
 
@@ -116,8 +117,8 @@ class Unwinding : public ::testing::Test
     void SetUp() override
     {
         module = standin::LoadPrivateCopy(standin::DefaultModulePath());
-        module->Get<void* (*)(void* (*)(const char*))>("burst.initialize")(&ResolvePlanned);
-        module->Get<void* (*)(void** (*)())>("burst.setup_extra")(&standin::ChainHead);
+        module->Get<void* (*)(void* (*)(const char*))>(KINEMA_INITIALIZE_NAME)(&ResolvePlanned);
+        module->Get<void* (*)(void** (*)())>(KINEMA_SETUP_EXTRA_NAME)(&standin::ChainHead);
         floatJob = Kernel<FloatJob>("AnimateFloatJob");
         plan.clear();
         chainsSeen.clear();

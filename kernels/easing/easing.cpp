@@ -7,7 +7,7 @@
 
 // Sums and products of two inputs that may hold different NaNs go through Add and
 // Mul, so that both artifacts return the NaN of the operand written first.
-namespace burst
+namespace kinema
 {
 
 namespace
@@ -167,4 +167,4 @@ void StagedApproach3(const Float3* from, const Float3* to, float level, float ra
     *out = Add(a, Mul(d, StagedWeight(x, level)));
 }
 
-} // namespace burst
+} // namespace kinema

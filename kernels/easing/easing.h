@@ -5,7 +5,7 @@
 
 #include "core/values.h"
 
-namespace burst
+namespace kinema
 {
 
 // ---- Shared formula -----------------------------------------------------------------------
@@ -54,4 +54,4 @@ float StagedEase(float x, float level);
 /// Coincident points give from; points at least range apart give from + (to - from).
 void StagedApproach3(const Float3* from, const Float3* to, float level, float range, Float3* out);
 
-} // namespace burst
+} // namespace kinema

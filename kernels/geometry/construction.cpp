@@ -3,7 +3,7 @@
 
 #include <bit>
 
-namespace burst
+namespace kinema
 {
 
 namespace
@@ -81,4 +81,4 @@ void AnyPerpendicular3(const Float3* v, Float3* out)
     *out = Cross3(w, axis);
 }
 
-} // namespace burst
+} // namespace kinema

@@ -8,7 +8,7 @@
 
 #include "core/values.h"
 
-namespace burst
+namespace kinema
 {
 
 // ---- Shared formulas ----------------------------------------------------------------------
@@ -138,4 +138,4 @@ void ChangedAxisRatio3WritingAsItGoes(const Float3* a, const Float3* b, Float3* 
 /// Unchanged axes contribute 0 to S, so a = b gives base + M 0.5.
 float RescaledHalfExtent3(const Float3* a, const Float3* b, const Float3* size, float base);
 
-} // namespace burst
+} // namespace kinema

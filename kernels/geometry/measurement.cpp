@@ -4,7 +4,7 @@
 
 #include <bit>
 
-namespace burst
+namespace kinema
 {
 
 namespace
@@ -107,4 +107,4 @@ TruthResult IsWithinDistance3(const Float3* a, const Float3* b, float radius)
     return ToTruthResult(radius * radius > LengthSquared3(*a - *b));
 }
 
-} // namespace burst
+} // namespace kinema

@@ -3,7 +3,7 @@
 
 #include <bit>
 
-namespace burst
+namespace kinema
 {
 
 namespace
@@ -69,4 +69,4 @@ float RescaledHalfExtent3(const Float3* a, const Float3* b, const Float3* size, 
     return Add(base, larger * 0.5f);
 }
 
-} // namespace burst
+} // namespace kinema

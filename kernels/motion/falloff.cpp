@@ -3,7 +3,7 @@
 
 // Sums and products of two inputs that may hold different NaNs go through Add and
 // Mul, so that both artifacts return the NaN of the operand written first.
-namespace burst
+namespace kinema
 {
 
 namespace
@@ -73,4 +73,4 @@ void ShortenAlongDirectionBounded(float progress, float length, float travel, fl
     WriteShortened(length, step, margin, direction, out, stepOut, marginOut);
 }
 
-} // namespace burst
+} // namespace kinema

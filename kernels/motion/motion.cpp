@@ -4,7 +4,7 @@
 
 // Sums and products of two inputs that may hold different NaNs go through Add and
 // Mul, so that both artifacts return the NaN of the operand written first.
-namespace burst
+namespace kinema
 {
 
 namespace
@@ -123,4 +123,4 @@ void TransferAxisDistance(const Float3* origin, const Float3* axis, const Float3
     *out = Add(o, Mul(Mul(offset, inverseLength), length));
 }
 
-} // namespace burst
+} // namespace kinema

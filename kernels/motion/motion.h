@@ -11,7 +11,7 @@
 
 #include "core/values.h"
 
-namespace burst
+namespace kinema
 {
 
 // ---- Motion and limits ------------------------------------------------------------------------
@@ -91,4 +91,4 @@ void ShortenAlongDirection(float progress, float length, float marginCap, const 
 void ShortenAlongDirectionBounded(float progress, float length, float travel, float marginCap,
                                   const Float3* direction, Float3* out, float* stepOut, float* marginOut);
 
-} // namespace burst
+} // namespace kinema

@@ -3,7 +3,7 @@
 #include "kernels/paths/cubic_lanes.h"
 #include "kernels/paths/paths.h"
 
-namespace burst
+namespace kinema
 {
 
 Float3 CubicBezierAt(const CubicControls& c, float t)
@@ -119,4 +119,4 @@ float CubicBezierLength(const Float3* p0, const Float3* p1, const Float3* p2, co
     return CubicChordSum(controls, count);
 }
 
-} // namespace burst
+} // namespace kinema

@@ -7,7 +7,7 @@
 #include "core/lanes.h"
 #include "kernels/paths/paths.h"
 
-namespace burst
+namespace kinema
 {
 
 // The four controls, each coordinate in all four lanes.
@@ -36,4 +36,4 @@ inline Float3Lanes CubicBezierAt(const CubicControlLanes& c, Lanes t)
     return Add(Add(Add(Mul(w0, c.p0), Mul(w1, c.p1)), Mul(w2, c.p2)), Mul(w3, c.p3));
 }
 
-} // namespace burst
+} // namespace kinema

@@ -21,7 +21,7 @@
 #include <bit>
 #include <cstdint>
 
-namespace burst
+namespace kinema
 {
 
 // ---- Shared formulas ----------------------------------------------------------------------
@@ -179,4 +179,4 @@ std::int32_t AppendPolyline(std::int32_t first, std::int32_t count, float maxLen
 TruthResult LimitStepLength(float maxLength, Truth blended, const Float3* raw, const Float3* previous,
                             Float3* point, float* travelled);
 
-} // namespace burst
+} // namespace kinema

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace burst
+namespace kinema
 {
 
 namespace
@@ -171,4 +171,4 @@ TruthResult LimitStepLength(float maxLength, Truth blended, const Float3* raw, c
     return ToTruthResult(true);
 }
 
-} // namespace burst
+} // namespace kinema

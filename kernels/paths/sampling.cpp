@@ -2,7 +2,7 @@
 #include "kernels/paths/cubic_lanes.h"
 #include "kernels/paths/paths.h"
 
-namespace burst
+namespace kinema
 {
 
 namespace
@@ -184,4 +184,4 @@ TruthResult SampleTrimmedSegment(const Float3* start, const Float3* end, float s
     return ToTruthResult(true);
 }
 
-} // namespace burst
+} // namespace kinema

@@ -2,7 +2,7 @@
 #include "kernels/geometry/geometry.h"
 #include "kernels/rotation/rotation.h"
 
-namespace burst
+namespace kinema
 {
 
 namespace
@@ -34,4 +34,4 @@ void LookRotationOnPlane(const Float3* forward, const Float3* up, Quat* out)
     *out = QuatFromBasis(right, upAxis, f);
 }
 
-} // namespace burst
+} // namespace kinema

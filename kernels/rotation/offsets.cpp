@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-namespace burst
+namespace kinema
 {
 
 void OffsetAndRelativeRotation(const Float3* position, const Quat* rotation, const Float3* offset,
@@ -38,4 +38,4 @@ void ReanchoredPosition3(const Float3* position, const Quat* rotation, const Qua
     *out = moved + (anchored - otherAnchored);
 }
 
-} // namespace burst
+} // namespace kinema

@@ -4,7 +4,7 @@
 
 #include <bit>
 
-namespace burst
+namespace kinema
 {
 
 namespace
@@ -81,4 +81,4 @@ void QuatAngleDegreesInto(const Quat* a, const Quat* b, float* angle)
     *angle = QuatAngleDegrees(*a, *b);
 }
 
-} // namespace burst
+} // namespace kinema

@@ -8,7 +8,7 @@
 
 #include "core/values.h"
 
-namespace burst
+namespace kinema
 {
 
 // ---- Shared formulas ----------------------------------------------------------------------
@@ -87,4 +87,4 @@ void ReanchoredPosition3(const Float3* position, const Quat* rotation, const Qua
                          const Float3* scale, Truth rotateScaledOffset, const Float3* offset,
                          const Float3* otherAnchor, const Float3* anchor, Float3* out);
 
-} // namespace burst
+} // namespace kinema

@@ -7,7 +7,7 @@
 #include <bit>
 #include <cstdint>
 
-namespace burst
+namespace kinema
 {
 
 using transform_detail::ReadRecord;
@@ -130,4 +130,4 @@ void SteerBallisticVelocity(const Float3* origin, const Float3* target, const Fl
     WriteRecord(out, turned * newSpeed);
 }
 
-} // namespace burst
+} // namespace kinema

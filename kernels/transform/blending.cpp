@@ -2,7 +2,7 @@
 #include "kernels/transform/record_access.h"
 #include "kernels/transform/transform.h"
 
-namespace burst
+namespace kinema
 {
 
 using transform_detail::ReadRecord;
@@ -60,4 +60,4 @@ void AdvanceTransformTransition(Pose* current, Float3* currentScale, const Pose*
     WriteRecord(elapsed, Add(deltaTime, ReadRecord(elapsed)));
 }
 
-} // namespace burst
+} // namespace kinema

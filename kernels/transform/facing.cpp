@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace burst
+namespace kinema
 {
 
 using transform_detail::ReadRecord;
@@ -75,4 +75,4 @@ void FaceRayPointWithScale(const Float3* rayOrigin, const Float3* viewer, const 
     WriteRecord(outScale, scale);
 }
 
-} // namespace burst
+} // namespace kinema

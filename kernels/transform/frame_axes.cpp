@@ -3,7 +3,7 @@
 #include "kernels/transform/record_access.h"
 #include "kernels/transform/transform.h"
 
-namespace burst
+namespace kinema
 {
 
 using transform_detail::ReadRecord;
@@ -74,4 +74,4 @@ void ConstrainToFrameAxes(const Float3* point, const Pose* frame, std::int32_t m
     WriteRecord(out, f.position + kept);
 }
 
-} // namespace burst
+} // namespace kinema

@@ -7,7 +7,7 @@
 
 // Every sum and product of two values that may both be NaN goes through Add and Mul, so the
 // operand written first hands on its NaN on both platforms.
-namespace burst
+namespace kinema
 {
 
 namespace
@@ -66,4 +66,4 @@ Quat QuatSlerp(Quat q1, Quat q2, float t)
     return QuatNlerp(q1, q2, t);
 }
 
-} // namespace burst
+} // namespace kinema

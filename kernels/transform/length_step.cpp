@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdint>
 
-namespace burst
+namespace kinema
 {
 
 using transform_detail::ReadRecord;
@@ -112,4 +112,4 @@ void AxisDrivenLengthStep(const Float3* motion, const Float3* direction, float l
     }
 }
 
-} // namespace burst
+} // namespace kinema

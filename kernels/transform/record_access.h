@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-namespace burst::transform_detail
+namespace kinema::transform_detail
 {
 
 template <typename Record> inline Record ReadRecord(const Record* source)
@@ -24,4 +24,4 @@ template <typename Record> inline void WriteRecord(Record* destination, const Re
     std::memcpy(static_cast<void*>(destination), &value, sizeof value);
 }
 
-} // namespace burst::transform_detail
+} // namespace kinema::transform_detail

@@ -4,7 +4,7 @@
 #include "kernels/transform/record_access.h"
 #include "kernels/transform/transform.h"
 
-namespace burst
+namespace kinema
 {
 
 using transform_detail::ReadRecord;
@@ -55,4 +55,4 @@ void StagedApproachNearerRotation(const Quat* first, const Quat* reference, cons
         WriteRecord(out, QuatSlerp(a, r, StagedWeight(f, scaledLevel)));
 }
 
-} // namespace burst
+} // namespace kinema

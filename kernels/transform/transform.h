@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace burst
+namespace kinema
 {
 
 // ---- Records ------------------------------------------------------------------------------
@@ -182,4 +182,4 @@ void AxisDrivenLengthStep(const Float3* motion, const Float3* direction, float l
                           Truth addCarry, float carryDecay, float* carry, float* referenceLength,
                           float deltaTime, Float3* out);
 
-} // namespace burst
+} // namespace kinema

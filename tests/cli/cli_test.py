@@ -3,7 +3,7 @@
 each class of error, as a table of cases, against one artifact (the Linux module with the
 Linux tool, or the DLL with the Windows tool under Wine).
 
-    cli_test.py --tool BURST --module MODULE --golden GOLDEN --work DIR
+    cli_test.py --tool KINEMA --module MODULE --golden GOLDEN --work DIR
                 [--runner WRAPPER] [--other-module FILE]
 
 Expected values are the documented examples of the kernels, worked by hand; hostile module
@@ -43,7 +43,7 @@ def evaluate(arguments, status, stdout, stderr):
     try:
         code, out, err = run(*arguments)
     except subprocess.TimeoutExpired:
-        return [f"hung: no exit within {Timeout} s: burst {' '.join(map(str, arguments))}"], ""
+        return [f"hung: no exit within {Timeout} s: kinema {' '.join(map(str, arguments))}"], ""
     except OSError as error:
         return [f"cannot run {options.tool}: {error}"], ""
     problems = []
@@ -61,7 +61,7 @@ def evaluate(arguments, status, stdout, stderr):
         elif stderr and not re.search(stderr, lines[0]):
             problems.append(f"stderr {lines[0]!r} does not match {stderr!r}")
     if problems:
-        problems.append(f"burst {' '.join(map(str, arguments))}\n      stdout: {out[-2000:]!r}")
+        problems.append(f"kinema {' '.join(map(str, arguments))}\n      stdout: {out[-2000:]!r}")
     return problems, out
 
 
@@ -112,10 +112,17 @@ def truncated(source, name, length):
 
 
 def renamed_export(source, name):
-    """burst.setup_extra renamed in the file's string table: one export missing, one extra."""
+    """kinema.setup_extra renamed in the file's string table: one export missing, one extra."""
     data = pathlib.Path(source).read_bytes()
-    at = data.index(b"burst.setup_extra\0")
-    return patched(source, name, {at + len("burst.setup_extr"): b"X"})
+    at = data.index(b"kinema.setup_extra\0")
+    return patched(source, name, {at + len("kinema.setup_extr"): b"X"})
+
+
+def other_names(source, name):
+    """Every start-up export under another prefix, as a module built for other engine names has them."""
+    path = pathlib.Path(options.work) / name
+    path.write_bytes(pathlib.Path(source).read_bytes().replace(b"kinema.", b"kinemb."))
+    return path
 
 
 def hostile_copies(module):
@@ -127,7 +134,10 @@ def hostile_copies(module):
         copies.append((f"{stem} truncated to {length} bytes", truncated(module, f"{stem}.cut{length}", length),
                        r"neither an ELF nor a PE file|truncated or corrupt"))
     copies.append((f"{stem} with an export renamed", renamed_export(module, f"{stem}.renamed"),
-                   r"does not export burst\.setup_extra$"))
+                   r"does not export kinema\.setup_extra; exports what the module does not: kinema\.setup_extrX$"))
+    copies.append((f"{stem} with every start-up name of another name set", other_names(module, f"{stem}.other-names"),
+                   r"does not export 146 names, the first being kinema\.initialize; "
+                   r"exports what the module does not: 146 names, the first being kinemb\.initialize"))
     if data[:4] == b"\x7fELF":
         section_table, = struct.unpack_from("<Q", data, 0x28)
         entry_size, count = struct.unpack_from("<HH", data, 0x3A)
@@ -294,15 +304,15 @@ def main():
     missing = work / "no-such-module.so"
 
     for label, arguments, status, stdout, stderr in [
-        ("overview", ["--help"], 0, ["usage: burst COMMAND"], None),
+        ("overview", ["--help"], 0, ["usage: kinema COMMAND"], None),
         ("no command", [], 2, [], r"expected a COMMAND"),
         ("unknown command", ["frobnicate"], 2, [], r"unknown command 'frobnicate'"),
-        ("info --help", ["info", "--help"], 0, ["usage: burst info MODULE"], None),
+        ("info --help", ["info", "--help"], 0, ["usage: kinema info MODULE"], None),
         ("call --help lists every kernel", ["call", "--help"], 0,
-         ["usage: burst call", "DistanceSquared3(Float3 a, Float3 b) -> float", "a83735b7c0a11424acbbeb20b66fb291",
+         ["usage: kinema call", "DistanceSquared3(Float3 a, Float3 b) -> float", "a83735b7c0a11424acbbeb20b66fb291",
           "AnimateFloat4WeightedJob(field=value...): a Float4 job record"], None),
-        ("check --help", ["check", "--help"], 0, ["usage: burst check MODULE"], None),
-        ("plot --help", ["plot", "--help"], 0, ["usage: burst plot WHAT", "gallery"], None),
+        ("check --help", ["check", "--help"], 0, ["usage: kinema check MODULE"], None),
+        ("plot --help", ["plot", "--help"], 0, ["usage: kinema plot WHAT", "gallery"], None),
     ]:
         expect(label, arguments, status, stdout, stderr)
 

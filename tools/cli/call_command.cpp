@@ -1,4 +1,4 @@
-// burst call MODULE KERNEL ARGUMENTS...: one kernel call, with every result and written
+// kinema call MODULE KERNEL ARGUMENTS...: one kernel call, with every result and written
 // record printed as decimals and bits.
 
 #include "tools/cli/command.h"
@@ -14,7 +14,7 @@ namespace
 {
 
 const char CallHelp[] =
-    "usage: burst call MODULE KERNEL ARGUMENTS...\n"
+    "usage: kinema call MODULE KERNEL ARGUMENTS...\n"
     "\n"
     "Loads MODULE, starts it as the engine does and calls one kernel export, named by its kernel\n"
     "name (the first export of a name that has two) or by its 32-hex-digit hash. Prints the\n"
@@ -41,10 +41,10 @@ const char CallHelp[] =
 const char CallExamples[] =
     "\n"
     "Examples:\n"
-    "  burst call libburst_kernels.so DistanceSquared3 1,2,3 4,6,3\n"
-    "  burst call libburst_kernels.so StepToward3 0,0,0 0,0,10 3 -\n"
-    "  burst call libburst_kernels.so SampleTrimmedSegment 0,0,0 10,0,0 1 2 zeros:3\n"
-    "  burst call libburst_kernels.so AnimateFloatJob from=10 to=20 progress=51 smoothing=1\n"
+    "  kinema call libkinema_kernels.so DistanceSquared3 1,2,3 4,6,3\n"
+    "  kinema call libkinema_kernels.so StepToward3 0,0,0 0,0,10 3 -\n"
+    "  kinema call libkinema_kernels.so SampleTrimmedSegment 0,0,0 10,0,0 1 2 zeros:3\n"
+    "  kinema call libkinema_kernels.so AnimateFloatJob from=10 to=20 progress=51 smoothing=1\n"
     "\n"
     "Kernels:\n";
 
@@ -62,12 +62,13 @@ std::string FullHelp()
 
 int RunCall(const std::vector<std::string>& arguments)
 {
-    if (arguments.size() < 2) throw UsageError("expected MODULE KERNEL ARGUMENTS... (see burst call --help)");
+    if (arguments.size() < 2)
+        throw UsageError("expected MODULE KERNEL ARGUMENTS... (see kinema call --help)");
     const std::vector<const KernelEntry*> found = FindKernels(arguments[1]);
     if (found.empty())
-        throw UsageError("no kernel is called '" + arguments[1] + "' (burst call --help lists the kernels)");
+        throw UsageError("no kernel is called '" + arguments[1] + "' (kinema call --help lists the kernels)");
     const KernelEntry& entry = *found.front();
-    const burst::host::Module module = OpenModule(arguments[0]);
+    const kinema::host::Module module = OpenModule(arguments[0]);
     const CallReport report =
         entry.call(module.KernelAddress(entry.hash), {arguments.begin() + 2, arguments.end()}, entry);
     std::printf("kernel = %s %s\n", entry.name, entry.hash);
@@ -77,7 +78,7 @@ int RunCall(const std::vector<std::string>& arguments)
     const std::string abort = report.abort->typeName + ": " + OneLine(report.abort->message);
     std::printf("abort = %s\n", abort.c_str());
     std::fflush(stdout);
-    std::fprintf(stderr, "burst call: %s aborted with %s\n", entry.name, abort.c_str());
+    std::fprintf(stderr, "kinema call: %s aborted with %s\n", entry.name, abort.c_str());
     return 1;
 }
 

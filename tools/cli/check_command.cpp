@@ -1,4 +1,4 @@
-// burst check MODULE: the digest corpus run through every kernel export and compared with the
+// kinema check MODULE: the digest corpus run through every kernel export and compared with the
 // golden digests, one line per export and a final "N passed, M failed".
 
 #include "tools/cli/command.h"
@@ -21,8 +21,8 @@ namespace
 
 std::string CheckHelp()
 {
-    return "usage: burst check MODULE [--golden FILE]\n"
-           "       burst check MODULE --write-golden FILE\n"
+    return "usage: kinema check MODULE [--golden FILE]\n"
+           "       kinema check MODULE --write-golden FILE\n"
            "\n"
            "Conformance: runs the seeded digest corpus (20000 calls per export, special values,\n"
            "aborts included) through every kernel export of MODULE and compares each export's\n"
@@ -92,13 +92,13 @@ int RunCheck(const std::vector<std::string>& arguments)
             (argument == "--golden" ? goldenPath : writePath) = arguments[++i];
         }
         else if (!argument.empty() && argument[0] == '-')
-            throw UsageError("unknown option " + argument + " (see burst check --help)");
+            throw UsageError("unknown option " + argument + " (see kinema check --help)");
         else if (modulePath.empty())
             modulePath = argument;
         else
             throw UsageError("expected one MODULE, got " + modulePath + " and " + argument);
     }
-    if (modulePath.empty()) throw UsageError("expected a MODULE file (see burst check --help)");
+    if (modulePath.empty()) throw UsageError("expected a MODULE file (see kinema check --help)");
     if (!goldenPath.empty() && !writePath.empty())
         throw UsageError("--golden and --write-golden exclude each other");
     const std::map<std::string, Golden> golden =
@@ -111,12 +111,12 @@ int RunCheck(const std::vector<std::string>& arguments)
     // slerp's arguments), so the corpus runs on the engine stand-in, which records it: the file
     // is checked as the host library checks a Module, then started with the stand-in's functions.
     RequireRegularFile(modulePath);
-    burst::host::CheckModuleFile(modulePath);
-    const burst::host::ModuleFile module(modulePath);
+    kinema::host::CheckModuleFile(modulePath);
+    const kinema::host::ModuleFile module(modulePath);
     standin::StartModule(module);
     int passed = 0, failed = 0;
     std::string written =
-        "# Golden digests: one per kernel export, <hash> <name> <digest>, as burst_digest prints them.\n"
+        "# Golden digests: one per kernel export, <hash> <name> <digest>, as kinema_digest prints them.\n"
         "# Regenerate only for a deliberate change of results: scripts/compare-digests.sh --regenerate\n";
     for (const KernelEntry& entry : KernelCatalog())
     {
@@ -164,7 +164,7 @@ int RunCheck(const std::vector<std::string>& arguments)
     std::printf("%d passed, %d failed\n", passed, failed);
     if (failed == 0) return 0;
     std::fflush(stdout);
-    std::fprintf(stderr, "burst check: %s differs from the golden digests in %d of %d exports\n",
+    std::fprintf(stderr, "kinema check: %s differs from the golden digests in %d of %d exports\n",
                  modulePath.c_str(), failed, passed + failed);
     return 1;
 }

@@ -4,7 +4,7 @@
 // and any other failure throws std::runtime_error (status 1), reported as one line on stderr.
 #pragma once
 
-#include "burst/host.hpp"
+#include "kinema/host.hpp"
 
 #include <string>
 #include <vector>
@@ -31,7 +31,7 @@ void RequireRegularFile(const std::string& path);
 
 // The module at path, checked and started by the host library (ModuleRefused naming the rule the
 // file breaks, or that it is the other platform's module).
-burst::host::Module OpenModule(const std::string& path);
+kinema::host::Module OpenModule(const std::string& path);
 
 // A text on one line: line breaks written as \n.
 std::string OneLine(const std::string& text);

@@ -1,5 +1,6 @@
-// burst info MODULE: what the file is and whether it keeps the module's contract.
+// kinema info MODULE: what the file is and whether it keeps the module's contract.
 
+#include "module/engine_names.h"
 #include "tools/cli/command.h"
 #include "tools/cli/value_text.h"
 
@@ -14,16 +15,17 @@ namespace
 
 std::string InfoHelp()
 {
-    return "usage: burst info MODULE\n"
+    return "usage: kinema info MODULE\n"
            "\n"
            "Reads MODULE and says what it is and whether it keeps the module's contract:\n"
            "  format       ELF 64-bit shared object or PE32+ DLL, and the architecture (x86-64)\n"
            "  exports      the 218 names (72 kernels by hash, their externals and statics\n"
-           "               initialisers, burst.initialize, burst.setup_extra): any missing or extra\n"
+           "               initialisers, " KINEMA_INITIALIZE_NAME ", " KINEMA_SETUP_EXTRA_NAME
+           "): any missing or extra\n"
            "  imports      the DLL imports nothing; for the shared object, the symbols it needs\n"
            "  entry point  the DLL has none\n"
            "  unwind       every export of the DLL has unwind information\n"
-           "  start-up     where this platform can load the file: burst.initialize resolves the\n"
+           "  start-up     where this platform can load the file: " KINEMA_INITIALIZE_NAME " resolves the\n"
            "               engine names in the order of the export table (90 names)\n"
            "Exits 0 when the file keeps every rule checked, 1 when it breaks one (named on stderr)\n"
            "or cannot be read, 2 for bad arguments.\n";
@@ -50,13 +52,13 @@ void Row(const char* label, const std::string& text)
     std::printf("%-12s %s\n", label, text.c_str());
 }
 
-using burst::host::BinaryFacts;
-using burst::host::BinaryFormat;
+using kinema::host::BinaryFacts;
+using kinema::host::BinaryFormat;
 
-using burst::host::NativeFormat;
+using kinema::host::NativeFormat;
 
-constexpr const char* OtherBuild = NativeFormat == BinaryFormat::Elf64 ? " (run the Windows build of burst)"
-                                                                       : " (run the Linux build of burst)";
+constexpr const char* OtherBuild = NativeFormat == BinaryFormat::Elf64 ? " (run the Windows build of kinema)"
+                                                                       : " (run the Linux build of kinema)";
 
 // The reader takes 64-bit ELF and PE32+ files only.
 std::string FormatText(const BinaryFacts& facts)
@@ -68,23 +70,17 @@ std::string FormatText(const BinaryFacts& facts)
                                 : "ELF 64-bit file of type " + std::to_string(facts.elfType);
 }
 
-// The engine names burst.initialize must resolve, in order: each kernel's abort, then the
+// The engine names kinema.initialize must resolve, in order: each kernel's abort, then the
 // engine functions its kind needs, in the export table's order.
 std::vector<std::string> ExpectedStartUpNames()
 {
-    static constexpr const char AbortName[] = "burst_abort";
-    static constexpr const char CheckWriteName[] =
-        "Unity.Collections.LowLevel.Unsafe.AtomicSafetyHandle::CheckWriteAndThrowNoEarlyOut_Injected";
-    static constexpr const char CheckReadName[] =
-        "Unity.Collections.LowLevel.Unsafe.AtomicSafetyHandle::CheckReadAndThrowNoEarlyOut_Injected";
-    static constexpr const char Vector3SlerpName[] = "UnityEngine.Vector3::Internal_Slerp_Injected";
     std::vector<std::string> names;
 #define NEEDS_NOTHING_MORE
-#define NEEDS_WRITE_CHECK names.emplace_back(CheckWriteName);
-#define NEEDS_WRITE_AND_READ_CHECKS NEEDS_WRITE_CHECK names.emplace_back(CheckReadName);
-#define NEEDS_VECTOR3_SLERP names.emplace_back(Vector3SlerpName);
+#define NEEDS_WRITE_CHECK names.emplace_back(KINEMA_CHECK_WRITE_NAME);
+#define NEEDS_WRITE_AND_READ_CHECKS NEEDS_WRITE_CHECK names.emplace_back(KINEMA_CHECK_READ_NAME);
+#define NEEDS_VECTOR3_SLERP names.emplace_back(KINEMA_VECTOR3_SLERP_NAME);
 #define KERNEL(hash, name, body, needs)                                                                      \
-    names.emplace_back(AbortName);                                                                           \
+    names.emplace_back(KINEMA_ABORT_NAME);                                                                   \
     NEEDS_##needs
 #include "module/export_table.h"
 #undef NEEDS_NOTHING_MORE
@@ -94,7 +90,7 @@ std::vector<std::string> ExpectedStartUpNames()
     return names;
 }
 
-// Opens the module with the host library and compares the names burst.initialize resolved with
+// Opens the module with the host library and compares the names kinema.initialize resolved with
 // the export table's order. Returns the line to print; adds a broken rule when they differ.
 std::string CheckStartUp(const std::string& path, const BinaryFacts& facts, std::vector<std::string>& broken)
 {
@@ -104,9 +100,9 @@ std::string CheckStartUp(const std::string& path, const BinaryFacts& facts, std:
     std::vector<std::string> resolved;
     try
     {
-        resolved = burst::host::Module(path).ResolvedNames();
+        resolved = kinema::host::Module(path).ResolvedNames();
     }
-    catch (const burst::host::ModuleRefused& refused)
+    catch (const kinema::host::ModuleRefused& refused)
     {
         broken.push_back(refused.what());
         return "not run: " + broken.back();
@@ -117,10 +113,11 @@ std::string CheckStartUp(const std::string& path, const BinaryFacts& facts, std:
     std::size_t at = 0;
     while (at < resolved.size() && at < expected.size() && resolved[at] == expected[at])
         ++at;
-    broken.push_back("burst.initialize resolved " + std::to_string(resolved.size()) + " names, not the " +
-                     std::to_string(expected.size()) + " expected; the first difference is name " +
-                     std::to_string(at + 1) + ": " + (at < resolved.size() ? resolved[at] : "(none)") +
-                     " where " + (at < expected.size() ? expected[at] : "(none)") + " was expected");
+    broken.push_back(KINEMA_INITIALIZE_NAME " resolved " + std::to_string(resolved.size()) +
+                     " names, not the " + std::to_string(expected.size()) +
+                     " expected; the first difference is name " + std::to_string(at + 1) + ": " +
+                     (at < resolved.size() ? resolved[at] : "(none)") + " where " +
+                     (at < expected.size() ? expected[at] : "(none)") + " was expected");
     return broken.back();
 }
 
@@ -128,17 +125,17 @@ std::string CheckStartUp(const std::string& path, const BinaryFacts& facts, std:
 // with ModuleRefused before any row.
 int RunInfo(const std::vector<std::string>& arguments)
 {
-    if (arguments.size() != 1) throw UsageError("expected one MODULE file (see burst info --help)");
+    if (arguments.size() != 1) throw UsageError("expected one MODULE file (see kinema info --help)");
     const std::string& path = arguments[0];
     RequireRegularFile(path);
-    const BinaryFacts facts = burst::host::ReadBinaryFacts(path);
-    const burst::host::ContractReport contract = burst::host::CheckContract(facts);
+    const BinaryFacts facts = kinema::host::ReadBinaryFacts(path);
+    const kinema::host::ContractReport contract = kinema::host::CheckContract(facts);
     std::vector<std::string> broken = contract.violations;
 
     Row("file", path + ", " + std::to_string(std::filesystem::file_size(path)) + " bytes");
     Row("format", FormatText(facts) + ", " + facts.architecture);
     std::string exports = std::to_string(facts.exports.size()) + " names, " +
-                          std::to_string(burst::host::ExpectedExportNames().size()) + " expected";
+                          std::to_string(kinema::host::ExpectedExportNames().size()) + " expected";
     exports +=
         contract.missingExports.empty() ? "; none missing" : "; missing: " + List(contract.missingExports, 4);
     exports += contract.extraExports.empty() ? "; none extra" : "; extra: " + List(contract.extraExports, 4);
@@ -167,11 +164,14 @@ int RunInfo(const std::vector<std::string>& arguments)
         Row("contract", "kept");
         return 0;
     }
+    std::string rules;
     for (const std::string& rule : broken)
+    {
         Row("broken", rule);
+        rules += (rules.empty() ? "" : "; ") + OneLine(rule);
+    }
     std::fflush(stdout);
-    std::fprintf(stderr, "burst info: %s breaks the module contract: %s\n", path.c_str(),
-                 OneLine(broken.front()).c_str());
+    std::fprintf(stderr, "kinema info: %s breaks the module contract: %s\n", path.c_str(), rules.c_str());
     return 1;
 }
 

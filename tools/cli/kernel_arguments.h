@@ -22,14 +22,14 @@
 namespace cli::arguments
 {
 
-using burst::AnimateFloat4WeightedJobRecord;
-using burst::AnimateJobRecord;
-using burst::ArrayView;
-using burst::Float2;
-using burst::Float3;
-using burst::Float4;
-using burst::Pose;
-using burst::Quat;
+using kinema::AnimateFloat4WeightedJobRecord;
+using kinema::AnimateJobRecord;
+using kinema::ArrayView;
+using kinema::Float2;
+using kinema::Float3;
+using kinema::Float4;
+using kinema::Pose;
+using kinema::Quat;
 
 // Arrays larger than this are refused rather than allocated.
 constexpr std::size_t MaxElements = 1u << 20;
@@ -128,11 +128,11 @@ template <> struct Codec<std::int32_t>
     static void Report(const Storage&, const std::string&, std::vector<std::string>&) {}
 };
 
-static_assert(std::is_same_v<burst::Truth, std::uint8_t>);
-template <> struct Codec<burst::Truth>
+static_assert(std::is_same_v<kinema::Truth, std::uint8_t>);
+template <> struct Codec<kinema::Truth>
 {
     static constexpr const char* Type = "truth";
-    static burst::Truth Make(std::string_view text, Storage&) { return ParseTruthByte(text); }
+    static kinema::Truth Make(std::string_view text, Storage&) { return ParseTruthByte(text); }
     static void Report(const Storage&, const std::string&, std::vector<std::string>&) {}
 };
 

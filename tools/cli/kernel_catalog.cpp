@@ -28,14 +28,14 @@ struct SafetyChecksCounted
 
     SafetyChecksCounted()
     {
-        burst::host::SetSafetyCheckHandler(
-            [this](burst::host::Access access, const BurstSafetyHandle&)
+        kinema::host::SetSafetyCheckHandler(
+            [this](kinema::host::Access access, const KinemaSafetyHandle&)
             {
-                ++(access == burst::host::Access::Read ? reads : writes);
+                ++(access == kinema::host::Access::Read ? reads : writes);
                 return true;
             });
     }
-    ~SafetyChecksCounted() { burst::host::SetSafetyCheckHandler(nullptr); }
+    ~SafetyChecksCounted() { kinema::host::SetSafetyCheckHandler(nullptr); }
     SafetyChecksCounted(const SafetyChecksCounted&) = delete;
     SafetyChecksCounted& operator=(const SafetyChecksCounted&) = delete;
 };
@@ -48,7 +48,7 @@ std::string ResultText(std::int32_t value)
 {
     return std::to_string(value);
 }
-std::string ResultText(burst::TruthResult value)
+std::string ResultText(kinema::TruthResult value)
 {
     return std::to_string(value) + (value == 1 ? " (true)" : value == 0 ? " (false)" : " (neither 1 nor 0)");
 }
@@ -63,7 +63,7 @@ template <typename R> constexpr const char* ResultType()
         return "int32";
     else
     {
-        static_assert(std::is_same_v<R, burst::TruthResult>, "a result type the tool cannot print");
+        static_assert(std::is_same_v<R, kinema::TruthResult>, "a result type the tool cannot print");
         return "truth";
     }
 }
@@ -119,7 +119,7 @@ template <typename R, typename First, typename... Rest> struct Kernel<R (*)(Firs
             else
                 result = ResultText(std::apply(function, values));
         }
-        catch (const burst::host::KernelAbort& abort)
+        catch (const kinema::host::KernelAbort& abort)
         {
             report.abort = abort;
         }
@@ -189,7 +189,7 @@ const std::vector<KernelEntry>& KernelCatalog()
 {
     static const std::vector<KernelEntry> catalog = {
 #define KERNEL(hash, name, body, needs)                                                                      \
-    MakeEntry<decltype(&burst::body)>(#hash, #name, declared::body##Purpose, declared::body##Parameters),
+    MakeEntry<decltype(&kinema::body)>(#hash, #name, declared::body##Purpose, declared::body##Parameters),
 #include "module/export_table.h"
     };
     return catalog;
@@ -197,7 +197,7 @@ const std::vector<KernelEntry>& KernelCatalog()
 
 // The family headers name one parameter per parameter of the C++ signature.
 #define KERNEL(hash, name, body, needs)                                                                      \
-    static_assert(std::size(declared::body##Parameters) == Kernel<decltype(&burst::body)>::Arity,            \
+    static_assert(std::size(declared::body##Parameters) == Kernel<decltype(&kinema::body)>::Arity,           \
                   "the parameter names of " #body " do not match its signature");
 #include "module/export_table.h"
 

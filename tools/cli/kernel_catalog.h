@@ -3,7 +3,7 @@
 // from the family header. Nothing here lists a kernel: the rows come from the export table.
 #pragma once
 
-#include "burst/host.hpp"
+#include "kinema/host.hpp"
 
 #include <optional>
 #include <string>
@@ -25,7 +25,7 @@ struct ParameterInfo
 struct CallReport
 {
     std::vector<std::string> lines;
-    std::optional<burst::host::KernelAbort> abort;
+    std::optional<kinema::host::KernelAbort> abort;
 };
 
 struct KernelEntry

@@ -1,6 +1,7 @@
-// burst: the kernel module outside the engine. Inspects a module file, calls its kernels,
+// kinema: the kernel module outside the engine. Inspects a module file, calls its kernels,
 // checks it against the golden digests and draws what its kernels compute.
 
+#include "module/engine_names.h"
 #include "tools/cli/command.h"
 #include "tools/cli/value_text.h"
 
@@ -18,11 +19,12 @@ const Command* const Commands[] = {&InfoCommand, &CallCommand, &CheckCommand, &P
 
 void PrintOverview(std::FILE* stream = stdout)
 {
-    std::fputs("usage: burst COMMAND [ARGUMENTS...]\n"
-               "       burst COMMAND --help\n"
+    std::fputs("usage: kinema COMMAND [ARGUMENTS...]\n"
+               "       kinema COMMAND --help\n"
                "\n"
                "The kernel module outside the engine: each command loads a module file as the engine\n"
-               "does (burst.initialize, then burst.setup_extra) and works with its exports.\n"
+               "does (" KINEMA_INITIALIZE_NAME ", then " KINEMA_SETUP_EXTRA_NAME
+               ") and works with its exports.\n"
                "\n"
                "commands:\n",
                stream);
@@ -59,10 +61,10 @@ void RequireRegularFile(const std::string& path)
     if (!std::filesystem::is_regular_file(status)) throw UsageError(path + ": not a regular file");
 }
 
-burst::host::Module OpenModule(const std::string& path)
+kinema::host::Module OpenModule(const std::string& path)
 {
     RequireRegularFile(path);
-    return burst::host::Module(path);
+    return kinema::host::Module(path);
 }
 
 } // namespace cli
@@ -73,7 +75,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.empty())
     {
-        std::fputs("burst: expected a COMMAND: info, call, check or plot (see burst --help)\n", stderr);
+        std::fputs("kinema: expected a COMMAND: info, call, check or plot (see kinema --help)\n", stderr);
         return 2;
     }
     if (arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "help")
@@ -87,7 +89,7 @@ int main(int argc, char** argv)
     if (command == nullptr)
     {
         std::fprintf(stderr,
-                     "burst: unknown command '%s' (commands: info, call, check, plot; see burst --help)\n",
+                     "kinema: unknown command '%s' (commands: info, call, check, plot; see kinema --help)\n",
                      OneLine(arguments[0]).c_str());
         return 2;
     }
@@ -107,13 +109,13 @@ int main(int argc, char** argv)
     catch (const UsageError& error)
     {
         std::fflush(stdout);
-        std::fprintf(stderr, "burst %s: %s\n", command->name, OneLine(error.what()).c_str());
+        std::fprintf(stderr, "kinema %s: %s\n", command->name, OneLine(error.what()).c_str());
         return 2;
     }
     catch (const std::exception& error)
     {
         std::fflush(stdout);
-        std::fprintf(stderr, "burst %s: %s\n", command->name, OneLine(error.what()).c_str());
+        std::fprintf(stderr, "kinema %s: %s\n", command->name, OneLine(error.what()).c_str());
         return 1;
     }
 }

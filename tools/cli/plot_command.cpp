@@ -1,4 +1,4 @@
-// burst plot WHAT --out FILE: pictures of what the kernels compute, as SVG, or all of them on
+// kinema plot WHAT --out FILE: pictures of what the kernels compute, as SVG, or all of them on
 // one HTML page.
 
 #include "tools/cli/command.h"
@@ -16,10 +16,10 @@ namespace
 
 std::string PlotHelp()
 {
-    std::string text = "usage: burst plot WHAT --out FILE [--module MODULE]\n"
+    std::string text = "usage: kinema plot WHAT --out FILE [--module MODULE]\n"
                        "\n"
                        "Calls the kernels of MODULE (by default the module beside this executable, or the\n"
-                       "file BURST_MODULE names) and draws what they compute as an SVG file. Each line's\n"
+                       "file KINEMA_MODULE names) and draws what they compute as an SVG file. Each line's\n"
                        "exact values are in its data-points attribute. WHAT is one of:\n";
     for (const Plot& plot : Plots())
         text += "  " + std::string(plot.name) + std::string(10 - std::string(plot.name).size(), ' ') +
@@ -36,26 +36,26 @@ void WriteFile(const std::string& path, const std::string& text)
 
 // Runs draw with an abort turned into an error: the plots pass valid inputs, so an abort
 // means the module is faulty.
-SvgChart Drawn(const Plot& plot, const burst::host::Module& module)
+SvgChart Drawn(const Plot& plot, const kinema::host::Module& module)
 {
     try
     {
         return plot.draw(module);
     }
-    catch (const burst::host::KernelAbort& abort)
+    catch (const kinema::host::KernelAbort& abort)
     {
         throw std::runtime_error(std::string("plotting ") + plot.name + ", a kernel aborted with " +
                                  abort.what());
     }
 }
 
-std::string Gallery(const burst::host::Module& module, const std::string& modulePath)
+std::string Gallery(const kinema::host::Module& module, const std::string& modulePath)
 {
     std::string page = "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
-                       "<meta charset=\"utf-8\"/>\n<title>burst_kernels plot gallery</title>\n"
+                       "<meta charset=\"utf-8\"/>\n<title>kinema_kernels plot gallery</title>\n"
                        "<style>body { font-family: sans-serif; margin: 2em; } figure { margin: 0 0 2em 0; }"
                        " figcaption { color: #555; }</style>\n</head>\n<body>\n"
-                       "<h1>burst_kernels plot gallery</h1>\n<p>Computed by the kernels of " +
+                       "<h1>kinema_kernels plot gallery</h1>\n<p>Computed by the kernels of " +
                        XmlEscaped(modulePath) + ".</p>\n";
     for (const Plot& plot : Plots())
         page += "<figure id=\"" + std::string(plot.name) + "\">\n" + Drawn(plot, module).Fragment() +
@@ -75,13 +75,13 @@ int RunPlot(const std::vector<std::string>& arguments)
             (argument == "--out" ? out : modulePath) = arguments[++i];
         }
         else if (!argument.empty() && argument[0] == '-')
-            throw UsageError("unknown option " + argument + " (see burst plot --help)");
+            throw UsageError("unknown option " + argument + " (see kinema plot --help)");
         else if (what.empty())
             what = argument;
         else
             throw UsageError("expected one WHAT, got " + what + " and " + argument);
     }
-    if (what.empty()) throw UsageError("expected WHAT to plot (see burst plot --help)");
+    if (what.empty()) throw UsageError("expected WHAT to plot (see kinema plot --help)");
     const Plot* chosen = nullptr;
     for (const Plot& plot : Plots())
         if (what == plot.name) chosen = &plot;
@@ -89,9 +89,9 @@ int RunPlot(const std::vector<std::string>& arguments)
         throw UsageError("nothing to plot called '" + what +
                          "' (easing, bezier, polyline, ballistic, falloff or gallery)");
     if (out.empty()) throw UsageError("expected --out FILE");
-    if (modulePath.empty()) modulePath = burst::host::DefaultModulePath();
+    if (modulePath.empty()) modulePath = kinema::host::DefaultModulePath();
 
-    const burst::host::Module module = OpenModule(modulePath);
+    const kinema::host::Module module = OpenModule(modulePath);
     WriteFile(out, chosen ? Drawn(*chosen, module).Document() : Gallery(module, modulePath));
     std::printf("wrote %s\n", out.c_str());
     return 0;

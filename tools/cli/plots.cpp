@@ -11,11 +11,11 @@ namespace cli
 namespace
 {
 
-using burst::ArrayView;
-using burst::Float3;
+using kinema::ArrayView;
+using kinema::Float3;
 
 // The export of the kernel called name, typed by its body's signature.
-template <auto Body> auto Export(const burst::host::Module& module, const char* name)
+template <auto Body> auto Export(const kinema::host::Module& module, const char* name)
 {
     return reinterpret_cast<decltype(Body)>(module.KernelAddress(name));
 }
@@ -67,12 +67,12 @@ std::string Text(float value, int digits = 6)
     return text;
 }
 
-SvgChart DrawEasing(const burst::host::Module& module)
+SvgChart DrawEasing(const kinema::host::Module& module)
 {
-    const auto bounce = Export<&burst::EaseOutBounceLerp>(module, "EaseOutBounceLerp");
-    const auto twoBounce = Export<&burst::EaseOutTwoBounceLerp>(module, "EaseOutTwoBounceLerp");
-    const auto biasLerp = Export<&burst::QuadraticBiasLerp>(module, "QuadraticBiasLerp");
-    const auto staged = Export<&burst::StagedEase>(module, "StagedEase");
+    const auto bounce = Export<&kinema::EaseOutBounceLerp>(module, "EaseOutBounceLerp");
+    const auto twoBounce = Export<&kinema::EaseOutTwoBounceLerp>(module, "EaseOutTwoBounceLerp");
+    const auto biasLerp = Export<&kinema::QuadraticBiasLerp>(module, "QuadraticBiasLerp");
+    const auto staged = Export<&kinema::StagedEase>(module, "StagedEase");
 
     SvgChart chart("Easing curves from 0 to 1", "t", "value", {0, 1}, {0, 1.25});
     chart.Line("EaseOutBounceLerp", Sampled(200, 0, 1, [&](float t) { return bounce(0, 1, t, 1); }),
@@ -91,11 +91,11 @@ SvgChart DrawEasing(const burst::host::Module& module)
     return chart;
 }
 
-SvgChart DrawBezier(const burst::host::Module& module)
+SvgChart DrawBezier(const kinema::host::Module& module)
 {
-    const auto sample = Export<&burst::SampleQuadraticCurveTrimmed>(module, "SampleQuadraticCurveTrimmed");
-    const auto controls = Export<&burst::QuadraticToCubicControls>(module, "QuadraticToCubicControls");
-    const auto length = Export<&burst::CubicBezierLength>(module, "CubicBezierLength");
+    const auto sample = Export<&kinema::SampleQuadraticCurveTrimmed>(module, "SampleQuadraticCurveTrimmed");
+    const auto controls = Export<&kinema::QuadraticToCubicControls>(module, "QuadraticToCubicControls");
+    const auto length = Export<&kinema::CubicBezierLength>(module, "CubicBezierLength");
 
     const Float3 start{0, 0, 0}, control{0, 2, 0}, end{4, 0, 0};
     const float startTrim = 1.0f, endTrim = 0.5f;
@@ -118,9 +118,9 @@ SvgChart DrawBezier(const burst::host::Module& module)
     return chart;
 }
 
-SvgChart DrawPolyline(const burst::host::Module& module)
+SvgChart DrawPolyline(const kinema::host::Module& module)
 {
-    const auto append = Export<&burst::AppendPolyline>(module, "AppendPolyline");
+    const auto append = Export<&kinema::AppendPolyline>(module, "AppendPolyline");
 
     std::vector<Float3> zigzag;
     for (int i = 0; i < 12; ++i)
@@ -139,10 +139,10 @@ SvgChart DrawPolyline(const burst::host::Module& module)
     return chart;
 }
 
-SvgChart DrawBallistic(const burst::host::Module& module)
+SvgChart DrawBallistic(const kinema::host::Module& module)
 {
-    const auto steer = Export<&burst::SteerBallisticVelocity>(module, "SteerBallisticVelocity");
-    const auto position = Export<&burst::PositionUnderAcceleration>(module, "PositionUnderAcceleration");
+    const auto steer = Export<&kinema::SteerBallisticVelocity>(module, "SteerBallisticVelocity");
+    const auto position = Export<&kinema::PositionUnderAcceleration>(module, "PositionUnderAcceleration");
 
     const Float3 origin{0, 0, 0}, target{10, 2, 0}, velocity{6, 7, 0};
     const float gravity = 9.81f;
@@ -178,10 +178,10 @@ SvgChart DrawBallistic(const burst::host::Module& module)
     return chart;
 }
 
-SvgChart DrawFalloff(const burst::host::Module& module)
+SvgChart DrawFalloff(const kinema::host::Module& module)
 {
-    const auto falloff = Export<&burst::Falloff>(module, "Falloff");
-    const auto squared = Export<&burst::SquaredDistanceFalloff>(module, "SquaredDistanceFalloff");
+    const auto falloff = Export<&kinema::Falloff>(module, "Falloff");
+    const auto squared = Export<&kinema::SquaredDistanceFalloff>(module, "SquaredDistanceFalloff");
 
     auto linear = [&](float lower)
     {

@@ -1,8 +1,8 @@
-// The pictures `burst plot` draws, each computed by calling the kernels through a loaded
+// The pictures `kinema plot` draws, each computed by calling the kernels through a loaded
 // module: nothing plotted is computed by the tool itself except the sample positions.
 #pragma once
 
-#include "burst/host.hpp"
+#include "kinema/host.hpp"
 #include "tools/cli/svg_writer.h"
 
 namespace cli
@@ -12,7 +12,7 @@ struct Plot
 {
     const char* name;
     const char* summary;
-    SvgChart (*draw)(const burst::host::Module& module);
+    SvgChart (*draw)(const kinema::host::Module& module);
 };
 
 const std::vector<Plot>& Plots();

@@ -2,6 +2,7 @@
 // what its kernels compute.
 
 #include "tools/demo/demo.h"
+#include "module/engine_names.h"
 #include "tools/engine/engine.h"
 
 #include <algorithm>
@@ -31,9 +32,9 @@ int main()
         const standin::ModuleFile& module = standin::SharedModule();
         std::printf("== %s: %s\n", platform, module.Path().c_str());
         const auto& log = standin::Log();
-        std::printf(
-            "burst.initialize resolved %zu engine names; burst.setup_extra installed the chain accessor\n",
-            log.resolvedNames.size());
+        std::printf(KINEMA_INITIALIZE_NAME " resolved %zu engine names; " KINEMA_SETUP_EXTRA_NAME
+                                           " installed the chain accessor\n",
+                    log.resolvedNames.size());
         const auto found =
             std::count_if(std::begin(standin::KernelRows), std::end(standin::KernelRows),
                           [&](const standin::KernelRow& row) { return module.Find(row.hash); });

@@ -1,5 +1,5 @@
 // The demonstration: the module loaded and started as the engine does, then each kernel
-// family shows what it computes. A family adds a section with BURST_DEMO_SECTION in its
+// family shows what it computes. A family adds a section with KINEMA_DEMO_SECTION in its
 // own file.
 #pragma once
 
@@ -28,7 +28,7 @@ struct SectionRegistrar
 
 } // namespace demo
 
-#define BURST_DEMO_SECTION(identifier, title)                                                                \
+#define KINEMA_DEMO_SECTION(identifier, title)                                                               \
     static void identifier();                                                                                \
     static const demo::SectionRegistrar identifier##Registrar{title, identifier};                            \
     static void identifier()

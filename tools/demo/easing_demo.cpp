@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-using burst::Float3;
+using kinema::Float3;
 
-BURST_DEMO_SECTION(ShowEasing, "Easing")
+KINEMA_DEMO_SECTION(ShowEasing, "Easing")
 {
     const auto bounce = standin::KernelNamed<float (*)(float, float, float, float)>("EaseOutBounceLerp");
     const auto twoBounce =

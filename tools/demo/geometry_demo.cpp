@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <limits>
 
-using burst::Float3;
-using burst::TruthResult;
+using kinema::Float3;
+using kinema::TruthResult;
 using standin::FloatText;
 using standin::KernelNamed;
 
@@ -20,7 +20,7 @@ std::string Text(const Float3& v)
 
 } // namespace
 
-BURST_DEMO_SECTION(ShowGeometry, "Vector geometry")
+KINEMA_DEMO_SECTION(ShowGeometry, "Vector geometry")
 {
     const auto distanceSquared = KernelNamed<float (*)(const Float3*, const Float3*)>("DistanceSquared3");
     const float inf = std::numeric_limits<float>::infinity();

@@ -5,10 +5,10 @@
 
 #include <cstdio>
 
-using burst::AnimateJobRecord;
-using burst::Float3;
+using kinema::AnimateJobRecord;
+using kinema::Float3;
 
-BURST_DEMO_SECTION(ShowJobs, "Value animation jobs")
+KINEMA_DEMO_SECTION(ShowJobs, "Value animation jobs")
 {
     using Job = void (*)(const AnimateJobRecord<Float3>*, void*, void*, void*, std::int32_t);
     const auto animate = standin::KernelNamed<Job>("AnimateFloat3Job");

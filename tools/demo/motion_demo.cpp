@@ -4,12 +4,12 @@
 
 #include <cstdio>
 
-using burst::Float3;
-using burst::Truth;
+using kinema::Float3;
+using kinema::Truth;
 using standin::Float3Text;
 using standin::FloatText;
 
-BURST_DEMO_SECTION(ShowMotion, "Motion and limits")
+KINEMA_DEMO_SECTION(ShowMotion, "Motion and limits")
 {
     const auto position =
         standin::KernelNamed<void (*)(const Float3*, const Float3*, const Float3*, float, Float3*)>(
@@ -71,7 +71,7 @@ BURST_DEMO_SECTION(ShowMotion, "Motion and limits")
                 Float3Text(out).c_str());
 }
 
-BURST_DEMO_SECTION(ShowFalloff, "Falloff and margins")
+KINEMA_DEMO_SECTION(ShowFalloff, "Falloff and margins")
 {
     const auto falloff = standin::KernelNamed<void (*)(float, float, float, float, float, float*)>("Falloff");
     std::printf("Falloff scale 2 over range 10, bounds [0.25, 1]:");

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-using burst::ArrayView;
-using burst::Float3;
-using burst::Truth;
-using burst::TruthResult;
+using kinema::ArrayView;
+using kinema::Float3;
+using kinema::Truth;
+using kinema::TruthResult;
 
 namespace
 {
@@ -45,7 +45,7 @@ void PrintPoints(const char* label, const std::vector<Float3>& points, std::size
 
 } // namespace
 
-BURST_DEMO_SECTION(ShowPaths, "Curves and paths")
+KINEMA_DEMO_SECTION(ShowPaths, "Curves and paths")
 {
     using CubicPoint = void (*)(const Float3*, const Float3*, const Float3*, const Float3*, float, Float3*);
     using Length = float (*)(const Float3*, const Float3*, const Float3*, const Float3*, std::int32_t);

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-using burst::Float3;
-using burst::Quat;
+using kinema::Float3;
+using kinema::Quat;
 using standin::FloatText;
 using standin::KernelNamed;
 
@@ -25,7 +25,7 @@ std::string Text(const Float3& v)
 
 } // namespace
 
-BURST_DEMO_SECTION(ShowRotation, "Rotations")
+KINEMA_DEMO_SECTION(ShowRotation, "Rotations")
 {
     const auto orthoUp = KernelNamed<void (*)(const Float3*, const Float3*, Quat*)>("LookRotationOrthoUp");
     const struct

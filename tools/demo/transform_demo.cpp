@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-using burst::Float3;
-using burst::Quat;
-using burst::Truth;
+using kinema::Float3;
+using kinema::Quat;
+using kinema::Truth;
 using standin::FloatText;
 using standin::KernelNamed;
 
@@ -35,7 +35,7 @@ constexpr float HalfRoot2 = 0.70710677f;
 
 } // namespace
 
-BURST_DEMO_SECTION(ShowTransform, "Transform and orientation blending")
+KINEMA_DEMO_SECTION(ShowTransform, "Transform and orientation blending")
 {
     // A timed transition over one second at 4 steps a second: each step closes the fraction
     // elapsed / duration of what remains, so the pose arrives at the fourth step.

@@ -1,5 +1,5 @@
 // The digest corpus: the seeded generator, the digest, and one export's digest over
-// CallsPerExport calls. Shared by burst_digest and the command-line tool's conformance check,
+// CallsPerExport calls. Shared by kinema_digest and the command-line tool's conformance check,
 // so both compute the same digests from the same calls.
 
 #include "tools/digest/digest.h"
@@ -79,14 +79,14 @@ float Corpus::Float()
     }
 }
 
-burst::Float3 Corpus::Float3()
+kinema::Float3 Corpus::Float3()
 {
     const float x = Float();
     const float y = Float();
     return {x, y, Float()};
 }
 
-burst::Quat Corpus::Quat()
+kinema::Quat Corpus::Quat()
 {
     const float x = Float();
     const float y = Float();
@@ -94,16 +94,16 @@ burst::Quat Corpus::Quat()
     return {x, y, z, Float()};
 }
 
-burst::Quat Corpus::Rotation()
+kinema::Quat Corpus::Rotation()
 {
-    burst::Quat q = Quat();
+    kinema::Quat q = Quat();
     if (Int(0, 1) == 0)
     {
         const double x = q.x, y = q.y, z = q.z, w = q.w;
         const double s = ((x * x + y * y) + z * z) + w * w;
         if (s > 1e-30 && s < 1e300)
         {
-            const double root = burst::Sqrt(s);
+            const double root = kinema::Sqrt(s);
             q = {static_cast<float>(x / root), static_cast<float>(y / root), static_cast<float>(z / root),
                  static_cast<float>(w / root)};
         }

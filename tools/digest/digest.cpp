@@ -20,9 +20,9 @@ int main()
         for (const standin::KernelRow& row : standin::KernelRows)
         {
             void* address = module.Find(row.hash);
-            // BURST_DIGEST_TRACE=<kernel name> prints the running digest after every call, to find
+            // KINEMA_DIGEST_TRACE=<kernel name> prints the running digest after every call, to find
             // the first call on which two artifacts part.
-            const char* trace = std::getenv("BURST_DIGEST_TRACE");
+            const char* trace = std::getenv("KINEMA_DIGEST_TRACE");
             std::function<void(int, std::uint64_t)> printCall;
             if (trace != nullptr && std::string(trace) == row.name)
                 printCall = [&](int call, std::uint64_t running) {

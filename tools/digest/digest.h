@@ -3,7 +3,7 @@
 // folded into one 64-bit digest per export. The Linux module and the Windows DLL run the
 // same code, so their digests must be identical.
 //
-// A kernel family adds the generator for each of its kernels with BURST_DIGEST_GENERATOR
+// A kernel family adds the generator for each of its kernels with KINEMA_DIGEST_GENERATOR
 // in its own file; the tool refuses to run while an export has none.
 #pragma once
 
@@ -32,11 +32,11 @@ class Corpus
     // Ordinary values, small integers, zeros of both signs, tiny and huge values,
     // subnormals, NaN of both signs, infinities and arbitrary bit patterns.
     float Float();
-    burst::Float3 Float3();
-    burst::Quat Quat();
+    kinema::Float3 Float3();
+    kinema::Quat Quat();
     // Rotations are unit quaternions in practice: half the draws are normalised (in double,
     // as an input only), the rest stay arbitrary.
-    burst::Quat Rotation();
+    kinema::Quat Rotation();
     std::uint8_t TruthByte(); // 0..3: bit 0 decides, bit 1 must not matter
 
   private:
@@ -67,9 +67,9 @@ void Guarded(Digest& digest, const std::function<void()>& run);
 template <typename Out> void DigestTwoVectorsIn(void* exportAddress, Corpus& corpus, Digest& digest)
 {
     const auto kernel =
-        reinterpret_cast<void (*)(const burst::Float3*, const burst::Float3*, Out*)>(exportAddress);
-    const burst::Float3 a = corpus.Float3();
-    const burst::Float3 b = corpus.Float3();
+        reinterpret_cast<void (*)(const kinema::Float3*, const kinema::Float3*, Out*)>(exportAddress);
+    const kinema::Float3 a = corpus.Float3();
+    const kinema::Float3 b = corpus.Float3();
     Out out{};
     kernel(&a, &b, &out);
     digest.Add(out);
@@ -96,7 +96,7 @@ struct GeneratorRegistrar
 
 } // namespace digest
 
-#define BURST_DIGEST_GENERATOR(KernelName)                                                                   \
+#define KINEMA_DIGEST_GENERATOR(KernelName)                                                                  \
     static void DigestOne##KernelName(void* exportAddress, digest::Corpus& corpus, digest::Digest& digest);  \
     static const digest::GeneratorRegistrar digestRegistrar##KernelName{#KernelName, DigestOne##KernelName}; \
     static void DigestOne##KernelName([[maybe_unused]] void* exportAddress,                                  \

@@ -1,6 +1,6 @@
 #include "tools/digest/digest.h"
 
-using burst::Float3;
+using kinema::Float3;
 
 namespace
 {
@@ -32,28 +32,28 @@ void DigestEaseLerp(void* exportAddress, digest::Corpus& corpus, digest::Digest&
 
 } // namespace
 
-BURST_DIGEST_GENERATOR(EaseOutBounceLerp3)
+KINEMA_DIGEST_GENERATOR(EaseOutBounceLerp3)
 {
     DigestEaseLerp3(exportAddress, corpus, digest);
 }
-BURST_DIGEST_GENERATOR(EaseOutBounceLerp)
+KINEMA_DIGEST_GENERATOR(EaseOutBounceLerp)
 {
     DigestEaseLerp(exportAddress, corpus, digest);
 }
-BURST_DIGEST_GENERATOR(EaseOutTwoBounceLerp3)
+KINEMA_DIGEST_GENERATOR(EaseOutTwoBounceLerp3)
 {
     DigestEaseLerp3(exportAddress, corpus, digest);
 }
-BURST_DIGEST_GENERATOR(EaseOutTwoBounceLerp)
+KINEMA_DIGEST_GENERATOR(EaseOutTwoBounceLerp)
 {
     DigestEaseLerp(exportAddress, corpus, digest);
 }
-BURST_DIGEST_GENERATOR(QuadraticBiasLerp3)
+KINEMA_DIGEST_GENERATOR(QuadraticBiasLerp3)
 {
     DigestEaseLerp3(exportAddress, corpus, digest);
 }
 
-BURST_DIGEST_GENERATOR(StagedEase)
+KINEMA_DIGEST_GENERATOR(StagedEase)
 {
     const auto kernel = reinterpret_cast<float (*)(float, float)>(exportAddress);
     const float x = corpus.Float();
@@ -61,7 +61,7 @@ BURST_DIGEST_GENERATOR(StagedEase)
     digest.Add(kernel(x, level));
 }
 
-BURST_DIGEST_GENERATOR(StagedApproach3)
+KINEMA_DIGEST_GENERATOR(StagedApproach3)
 {
     const auto kernel =
         reinterpret_cast<void (*)(const Float3*, const Float3*, float, float, Float3*)>(exportAddress);

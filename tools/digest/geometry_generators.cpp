@@ -3,11 +3,11 @@
 #include <bit>
 #include <cstdint>
 
-using burst::Float3;
-using burst::Truth;
-using burst::TruthResult;
+using kinema::Float3;
+using kinema::Truth;
+using kinema::TruthResult;
 
-BURST_DIGEST_GENERATOR(DistanceSquared3)
+KINEMA_DIGEST_GENERATOR(DistanceSquared3)
 {
     const auto kernel = reinterpret_cast<float (*)(const Float3*, const Float3*)>(exportAddress);
     const Float3 a = corpus.Float3();
@@ -15,7 +15,7 @@ BURST_DIGEST_GENERATOR(DistanceSquared3)
     digest.Add(kernel(&a, &b));
 }
 
-BURST_DIGEST_GENERATOR(ApproximatelyEqual3)
+KINEMA_DIGEST_GENERATOR(ApproximatelyEqual3)
 {
     const auto kernel = reinterpret_cast<TruthResult (*)(const Float3*, const Float3*, float)>(exportAddress);
     const Float3 a = corpus.Float3();
@@ -26,7 +26,7 @@ BURST_DIGEST_GENERATOR(ApproximatelyEqual3)
     digest.Add(kernel(&a, &b, eps));
 }
 
-BURST_DIGEST_GENERATOR(DistanceToLine3)
+KINEMA_DIGEST_GENERATOR(DistanceToLine3)
 {
     const auto kernel =
         reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, float*)>(exportAddress);
@@ -38,7 +38,7 @@ BURST_DIGEST_GENERATOR(DistanceToLine3)
     digest.Add(distance);
 }
 
-BURST_DIGEST_GENERATOR(ProjectedLengthAndAlignment3)
+KINEMA_DIGEST_GENERATOR(ProjectedLengthAndAlignment3)
 {
     const auto kernel =
         reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, float*, float*)>(
@@ -52,7 +52,7 @@ BURST_DIGEST_GENERATOR(ProjectedLengthAndAlignment3)
     digest.Add(alignment);
 }
 
-BURST_DIGEST_GENERATOR(AngleBetweenDegrees3)
+KINEMA_DIGEST_GENERATOR(AngleBetweenDegrees3)
 {
     const auto kernel = reinterpret_cast<void (*)(const Float3*, const Float3*, float*)>(exportAddress);
     const Float3 a = corpus.Float3();
@@ -62,7 +62,7 @@ BURST_DIGEST_GENERATOR(AngleBetweenDegrees3)
     digest.Add(angle);
 }
 
-BURST_DIGEST_GENERATOR(DirectionAndDistance3)
+KINEMA_DIGEST_GENERATOR(DirectionAndDistance3)
 {
     const auto kernel =
         reinterpret_cast<void (*)(const Float3*, const Float3*, Float3*, float*, float*)>(exportAddress);
@@ -76,7 +76,7 @@ BURST_DIGEST_GENERATOR(DirectionAndDistance3)
     digest.Add(distance);
 }
 
-BURST_DIGEST_GENERATOR(ExceedsInterpolatedRadius3)
+KINEMA_DIGEST_GENERATOR(ExceedsInterpolatedRadius3)
 {
     const auto kernel =
         reinterpret_cast<TruthResult (*)(const Float3*, const Float3*, float, float, float, float)>(
@@ -90,7 +90,7 @@ BURST_DIGEST_GENERATOR(ExceedsInterpolatedRadius3)
     digest.Add(kernel(&a, &b, radiusFrom, radiusTo, value, limit));
 }
 
-BURST_DIGEST_GENERATOR(LengthSquaredExceeds3)
+KINEMA_DIGEST_GENERATOR(LengthSquaredExceeds3)
 {
     const auto kernel = reinterpret_cast<TruthResult (*)(const Float3*, float)>(exportAddress);
     const Float3 v = corpus.Float3();
@@ -98,7 +98,7 @@ BURST_DIGEST_GENERATOR(LengthSquaredExceeds3)
     digest.Add(kernel(&v, threshold));
 }
 
-BURST_DIGEST_GENERATOR(IsWithinDistance3)
+KINEMA_DIGEST_GENERATOR(IsWithinDistance3)
 {
     const auto kernel = reinterpret_cast<TruthResult (*)(const Float3*, const Float3*, float)>(exportAddress);
     const Float3 a = corpus.Float3();
@@ -107,7 +107,7 @@ BURST_DIGEST_GENERATOR(IsWithinDistance3)
     digest.Add(kernel(&a, &b, radius));
 }
 
-BURST_DIGEST_GENERATOR(StepToward3)
+KINEMA_DIGEST_GENERATOR(StepToward3)
 {
     const auto kernel =
         reinterpret_cast<void (*)(const Float3*, const Float3*, float, Float3*)>(exportAddress);
@@ -119,7 +119,7 @@ BURST_DIGEST_GENERATOR(StepToward3)
     digest.Add(out);
 }
 
-BURST_DIGEST_GENERATOR(ClosestPointOnLine3)
+KINEMA_DIGEST_GENERATOR(ClosestPointOnLine3)
 {
     const auto kernel =
         reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, Float3*)>(exportAddress);
@@ -131,7 +131,7 @@ BURST_DIGEST_GENERATOR(ClosestPointOnLine3)
     digest.Add(out);
 }
 
-BURST_DIGEST_GENERATOR(ProjectOnPlane3)
+KINEMA_DIGEST_GENERATOR(ProjectOnPlane3)
 {
     const auto kernel = reinterpret_cast<void (*)(const Float3*, const Float3*, Float3*)>(exportAddress);
     const Float3 v = corpus.Float3();
@@ -146,12 +146,12 @@ BURST_DIGEST_GENERATOR(ProjectOnPlane3)
     digest.Add(out);
 }
 
-BURST_DIGEST_GENERATOR(MultiplyComponents3)
+KINEMA_DIGEST_GENERATOR(MultiplyComponents3)
 {
     digest::DigestTwoVectorsIn<Float3>(exportAddress, corpus, digest);
 }
 
-BURST_DIGEST_GENERATOR(SubtractScaled3)
+KINEMA_DIGEST_GENERATOR(SubtractScaled3)
 {
     const auto kernel =
         reinterpret_cast<void (*)(const Float3*, const Float3*, float, Float3*)>(exportAddress);
@@ -163,12 +163,12 @@ BURST_DIGEST_GENERATOR(SubtractScaled3)
     digest.Add(out);
 }
 
-BURST_DIGEST_GENERATOR(PerpendicularToward3)
+KINEMA_DIGEST_GENERATOR(PerpendicularToward3)
 {
     digest::DigestTwoVectorsIn<Float3>(exportAddress, corpus, digest);
 }
 
-BURST_DIGEST_GENERATOR(AnyPerpendicular3)
+KINEMA_DIGEST_GENERATOR(AnyPerpendicular3)
 {
     const auto kernel = reinterpret_cast<void (*)(const Float3*, Float3*)>(exportAddress);
     Float3 v = corpus.Float3();
@@ -189,7 +189,7 @@ BURST_DIGEST_GENERATOR(AnyPerpendicular3)
     digest.Add(out);
 }
 
-BURST_DIGEST_GENERATOR(FitScale3)
+KINEMA_DIGEST_GENERATOR(FitScale3)
 {
     const auto kernel =
         reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, float, Float3*)>(
@@ -205,7 +205,7 @@ BURST_DIGEST_GENERATOR(FitScale3)
 
 // Both exports draw the same inputs; a quarter of the calls pass out as a or as b, where the
 // second export reads what it has already written.
-BURST_DIGEST_GENERATOR(ChangedAxisRatio3)
+KINEMA_DIGEST_GENERATOR(ChangedAxisRatio3)
 {
     const auto kernel =
         reinterpret_cast<void (*)(const Float3*, const Float3*, Float3*, float)>(exportAddress);
@@ -231,7 +231,7 @@ BURST_DIGEST_GENERATOR(ChangedAxisRatio3)
     }
 }
 
-BURST_DIGEST_GENERATOR(RescaledHalfExtent3)
+KINEMA_DIGEST_GENERATOR(RescaledHalfExtent3)
 {
     const auto kernel =
         reinterpret_cast<float (*)(const Float3*, const Float3*, const Float3*, float)>(exportAddress);

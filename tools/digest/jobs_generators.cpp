@@ -7,12 +7,12 @@
 namespace
 {
 
-using burst::AnimateFloat4WeightedJobRecord;
-using burst::AnimateJobRecord;
-using burst::ArrayView;
-using burst::Float2;
-using burst::Float3;
-using burst::Float4;
+using kinema::AnimateFloat4WeightedJobRecord;
+using kinema::AnimateJobRecord;
+using kinema::ArrayView;
+using kinema::Float2;
+using kinema::Float3;
+using kinema::Float4;
 
 constexpr std::uint32_t VersionWords[] = {8, 8, 8, 9, 10, 12, 16};
 
@@ -101,24 +101,24 @@ template <typename T> void Animate(void* exportAddress, digest::Corpus& corpus, 
 
 } // namespace
 
-BURST_DIGEST_GENERATOR(AnimateFloatJob)
+KINEMA_DIGEST_GENERATOR(AnimateFloatJob)
 {
     Animate<float>(exportAddress, corpus, digest);
 }
-BURST_DIGEST_GENERATOR(AnimateFloat2Job)
+KINEMA_DIGEST_GENERATOR(AnimateFloat2Job)
 {
     Animate<Float2>(exportAddress, corpus, digest);
 }
-BURST_DIGEST_GENERATOR(AnimateFloat3Job)
+KINEMA_DIGEST_GENERATOR(AnimateFloat3Job)
 {
     Animate<Float3>(exportAddress, corpus, digest);
 }
-BURST_DIGEST_GENERATOR(AnimateFloat4Job)
+KINEMA_DIGEST_GENERATOR(AnimateFloat4Job)
 {
     Animate<Float4>(exportAddress, corpus, digest);
 }
 
-BURST_DIGEST_GENERATOR(AnimateFloat4WeightedJob)
+KINEMA_DIGEST_GENERATOR(AnimateFloat4WeightedJob)
 {
     AnimateFloat4WeightedJobRecord record{};
     record.blendMode = static_cast<std::uint8_t>(corpus.Int(0, 3));

@@ -1,9 +1,9 @@
 #include "tools/digest/digest.h"
 
-using burst::Float3;
-using burst::Truth;
+using kinema::Float3;
+using kinema::Truth;
 
-BURST_DIGEST_GENERATOR(PositionUnderAcceleration)
+KINEMA_DIGEST_GENERATOR(PositionUnderAcceleration)
 {
     const auto kernel =
         reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, float, Float3*)>(
@@ -17,7 +17,7 @@ BURST_DIGEST_GENERATOR(PositionUnderAcceleration)
     digest.Add(out);
 }
 
-BURST_DIGEST_GENERATOR(FallTime)
+KINEMA_DIGEST_GENERATOR(FallTime)
 {
     const auto kernel = reinterpret_cast<void (*)(float, float, float, float, float, float*)>(exportAddress);
     const float speed = corpus.Float();
@@ -30,7 +30,7 @@ BURST_DIGEST_GENERATOR(FallTime)
     digest.Add(out);
 }
 
-BURST_DIGEST_GENERATOR(StepWithinLimits)
+KINEMA_DIGEST_GENERATOR(StepWithinLimits)
 {
     const auto kernel =
         reinterpret_cast<void (*)(const Float3*, const Float3*, Truth, const Float3*, const Float3*, float,
@@ -48,7 +48,7 @@ BURST_DIGEST_GENERATOR(StepWithinLimits)
     digest.Add(out);
 }
 
-BURST_DIGEST_GENERATOR(ScaleByLengthRatio)
+KINEMA_DIGEST_GENERATOR(ScaleByLengthRatio)
 {
     const auto kernel =
         reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, const Float3*, Truth, float,
@@ -68,7 +68,7 @@ BURST_DIGEST_GENERATOR(ScaleByLengthRatio)
     digest.Add(out);
 }
 
-BURST_DIGEST_GENERATOR(TransferAxisDistance)
+KINEMA_DIGEST_GENERATOR(TransferAxisDistance)
 {
     const auto kernel = reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, const Float3*,
                                                   float*, Float3*)>(exportAddress);
@@ -83,7 +83,7 @@ BURST_DIGEST_GENERATOR(TransferAxisDistance)
     digest.Add(out);
 }
 
-BURST_DIGEST_GENERATOR(SquaredDistanceFalloff)
+KINEMA_DIGEST_GENERATOR(SquaredDistanceFalloff)
 {
     const auto kernel =
         reinterpret_cast<void (*)(const Float3*, const Float3*, float, float, float, float, float*)>(
@@ -99,7 +99,7 @@ BURST_DIGEST_GENERATOR(SquaredDistanceFalloff)
     digest.Add(out);
 }
 
-BURST_DIGEST_GENERATOR(Falloff)
+KINEMA_DIGEST_GENERATOR(Falloff)
 {
     const auto kernel = reinterpret_cast<void (*)(float, float, float, float, float, float*)>(exportAddress);
     const float scale = corpus.Float();
@@ -112,7 +112,7 @@ BURST_DIGEST_GENERATOR(Falloff)
     digest.Add(out);
 }
 
-BURST_DIGEST_GENERATOR(ShortenAlongDirection)
+KINEMA_DIGEST_GENERATOR(ShortenAlongDirection)
 {
     const auto kernel =
         reinterpret_cast<void (*)(float, float, float, const Float3*, Float3*, float*, float*)>(
@@ -129,7 +129,7 @@ BURST_DIGEST_GENERATOR(ShortenAlongDirection)
     digest.Add(out);
 }
 
-BURST_DIGEST_GENERATOR(ShortenAlongDirectionBounded)
+KINEMA_DIGEST_GENERATOR(ShortenAlongDirectionBounded)
 {
     const auto kernel =
         reinterpret_cast<void (*)(float, float, float, float, const Float3*, Float3*, float*, float*)>(

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-using burst::ArrayView;
-using burst::Float3;
-using burst::Truth;
-using burst::TruthResult;
+using kinema::ArrayView;
+using kinema::Float3;
+using kinema::Truth;
+using kinema::TruthResult;
 
 namespace
 {
@@ -78,7 +78,7 @@ template <typename Run> void GuardedCall(digest::Digest& digest, Run&& run)
 
 } // namespace
 
-BURST_DIGEST_GENERATOR(CubicBezierPoint)
+KINEMA_DIGEST_GENERATOR(CubicBezierPoint)
 {
     const auto kernel = reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, const Float3*,
                                                   float, Float3*)>(exportAddress);
@@ -95,7 +95,7 @@ BURST_DIGEST_GENERATOR(CubicBezierPoint)
     digest.Add(separate);
 }
 
-BURST_DIGEST_GENERATOR(QuadraticBezierPoint)
+KINEMA_DIGEST_GENERATOR(QuadraticBezierPoint)
 {
     const auto kernel =
         reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, float, Float3*)>(
@@ -112,7 +112,7 @@ BURST_DIGEST_GENERATOR(QuadraticBezierPoint)
     digest.Add(separate);
 }
 
-BURST_DIGEST_GENERATOR(QuadraticToCubicControls)
+KINEMA_DIGEST_GENERATOR(QuadraticToCubicControls)
 {
     const auto kernel = reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, Float3*,
                                                   Float3*, Float3*, Float3*)>(exportAddress);
@@ -130,7 +130,7 @@ BURST_DIGEST_GENERATOR(QuadraticToCubicControls)
         digest.Add(slot);
 }
 
-BURST_DIGEST_GENERATOR(QuadraticBiasLerp)
+KINEMA_DIGEST_GENERATOR(QuadraticBiasLerp)
 {
     const auto kernel = reinterpret_cast<float (*)(float, float, float, float)>(exportAddress);
     const float from = corpus.Float();
@@ -140,7 +140,7 @@ BURST_DIGEST_GENERATOR(QuadraticBiasLerp)
     digest.Add(kernel(from, to, t, bias));
 }
 
-BURST_DIGEST_GENERATOR(CubicBezierLength)
+KINEMA_DIGEST_GENERATOR(CubicBezierLength)
 {
     const auto kernel =
         reinterpret_cast<float (*)(const Float3*, const Float3*, const Float3*, const Float3*, std::int32_t)>(
@@ -152,7 +152,7 @@ BURST_DIGEST_GENERATOR(CubicBezierLength)
     digest.Add(kernel(&p[0], &p[1], &p[2], &p[3], count));
 }
 
-BURST_DIGEST_GENERATOR(SampleDirectedCurveTrimmed)
+KINEMA_DIGEST_GENERATOR(SampleDirectedCurveTrimmed)
 {
     const auto kernel =
         reinterpret_cast<TruthResult (*)(std::int32_t, float, const Float3*, const Float3*, const Float3*,
@@ -172,7 +172,7 @@ BURST_DIGEST_GENERATOR(SampleDirectedCurveTrimmed)
     points.AddTo(digest);
 }
 
-BURST_DIGEST_GENERATOR(SampleQuadraticCurveTrimmed)
+KINEMA_DIGEST_GENERATOR(SampleQuadraticCurveTrimmed)
 {
     const auto kernel =
         reinterpret_cast<TruthResult (*)(std::int32_t, const Float3*, const Float3*, const Float3*,
@@ -201,17 +201,17 @@ static void DigestDirectedCurve(void* exportAddress, digest::Corpus& corpus, dig
     points.AddTo(digest);
 }
 
-BURST_DIGEST_GENERATOR(SampleDirectedCurve)
+KINEMA_DIGEST_GENERATOR(SampleDirectedCurve)
 {
     DigestDirectedCurve(exportAddress, corpus, digest);
 }
 
-BURST_DIGEST_GENERATOR(SampleDirectedCurveWholeArray)
+KINEMA_DIGEST_GENERATOR(SampleDirectedCurveWholeArray)
 {
     DigestDirectedCurve(exportAddress, corpus, digest);
 }
 
-BURST_DIGEST_GENERATOR(SampleTrimmedSegment)
+KINEMA_DIGEST_GENERATOR(SampleTrimmedSegment)
 {
     const auto kernel =
         reinterpret_cast<TruthResult (*)(const Float3*, const Float3*, float, float, const ArrayView*)>(
@@ -225,7 +225,7 @@ BURST_DIGEST_GENERATOR(SampleTrimmedSegment)
     points.AddTo(digest);
 }
 
-BURST_DIGEST_GENERATOR(AppendPolyline)
+KINEMA_DIGEST_GENERATOR(AppendPolyline)
 {
     const auto kernel =
         reinterpret_cast<std::int32_t (*)(std::int32_t, std::int32_t, float, Truth, Truth, float,
@@ -249,7 +249,7 @@ BURST_DIGEST_GENERATOR(AppendPolyline)
     points.AddTo(digest);
 }
 
-BURST_DIGEST_GENERATOR(LimitStepLength)
+KINEMA_DIGEST_GENERATOR(LimitStepLength)
 {
     const auto kernel =
         reinterpret_cast<TruthResult (*)(float, Truth, const Float3*, const Float3*, Float3*, float*)>(

@@ -1,20 +1,20 @@
 #include "tools/digest/digest.h"
 
-using burst::Float3;
-using burst::Quat;
-using burst::Truth;
+using kinema::Float3;
+using kinema::Quat;
+using kinema::Truth;
 
-BURST_DIGEST_GENERATOR(LookRotationOrthoUp)
+KINEMA_DIGEST_GENERATOR(LookRotationOrthoUp)
 {
     digest::DigestTwoVectorsIn<Quat>(exportAddress, corpus, digest);
 }
 
-BURST_DIGEST_GENERATOR(LookRotationOnPlane)
+KINEMA_DIGEST_GENERATOR(LookRotationOnPlane)
 {
     digest::DigestTwoVectorsIn<Quat>(exportAddress, corpus, digest);
 }
 
-BURST_DIGEST_GENERATOR(QuatAngleDegrees)
+KINEMA_DIGEST_GENERATOR(QuatAngleDegrees)
 {
     const auto kernel = reinterpret_cast<void (*)(const Quat*, const Quat*, float*)>(exportAddress);
     const Quat a = corpus.Rotation();
@@ -26,7 +26,7 @@ BURST_DIGEST_GENERATOR(QuatAngleDegrees)
     digest.Add(angle);
 }
 
-BURST_DIGEST_GENERATOR(OffsetAndRelativeRotation)
+KINEMA_DIGEST_GENERATOR(OffsetAndRelativeRotation)
 {
     const auto kernel = reinterpret_cast<void (*)(const Float3*, const Quat*, const Float3*, const Quat*,
                                                   const Quat*, Float3*, Quat*)>(exportAddress);
@@ -51,7 +51,7 @@ BURST_DIGEST_GENERATOR(OffsetAndRelativeRotation)
     digest.Add(outRotation);
 }
 
-BURST_DIGEST_GENERATOR(ReanchoredPosition3)
+KINEMA_DIGEST_GENERATOR(ReanchoredPosition3)
 {
     const auto kernel =
         reinterpret_cast<void (*)(const Float3*, const Quat*, const Quat*, const Float3*, Truth,

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
-using burst::Add;
-using burst::Float3;
-using burst::Mul;
-using burst::Quat;
-using burst::Truth;
+using kinema::Add;
+using kinema::Float3;
+using kinema::Mul;
+using kinema::Quat;
+using kinema::Truth;
 
 // Inputs derived from drawn values use Add and Mul as the module does: both tools must hand
 // the kernels the same bits, NaNs included.
@@ -61,7 +61,7 @@ void AddPose(digest::Digest& digest, const PoseRecord& pose)
 
 } // namespace
 
-BURST_DIGEST_GENERATOR(BlendTransformToward)
+KINEMA_DIGEST_GENERATOR(BlendTransformToward)
 {
     const auto kernel =
         reinterpret_cast<void (*)(PoseRecord*, Float3*, const PoseRecord*, const Float3*, float, Truth, float,
@@ -98,7 +98,7 @@ BURST_DIGEST_GENERATOR(BlendTransformToward)
     digest.Add(currentScale);
 }
 
-BURST_DIGEST_GENERATOR(AdvanceTransformTransition)
+KINEMA_DIGEST_GENERATOR(AdvanceTransformTransition)
 {
     const auto kernel = reinterpret_cast<void (*)(PoseRecord*, Float3*, const PoseRecord*, const Float3*,
                                                   float, float, float*)>(exportAddress);
@@ -116,7 +116,7 @@ BURST_DIGEST_GENERATOR(AdvanceTransformTransition)
     digest.Add(elapsed);
 }
 
-BURST_DIGEST_GENERATOR(StagedApproachPose)
+KINEMA_DIGEST_GENERATOR(StagedApproachPose)
 {
     const auto kernel = reinterpret_cast<void (*)(const Float3*, const Quat*, const Float3*, const Quat*,
                                                   float, float, float, Float3*, Quat*)>(exportAddress);
@@ -145,7 +145,7 @@ BURST_DIGEST_GENERATOR(StagedApproachPose)
     digest.Add(outRotation);
 }
 
-BURST_DIGEST_GENERATOR(StagedApproachNearerRotation)
+KINEMA_DIGEST_GENERATOR(StagedApproachNearerRotation)
 {
     const auto kernel =
         reinterpret_cast<void (*)(const Quat*, const Quat*, const Quat*, float, float, float, float, Quat*)>(
@@ -162,7 +162,7 @@ BURST_DIGEST_GENERATOR(StagedApproachNearerRotation)
     digest.Add(out);
 }
 
-BURST_DIGEST_GENERATOR(SteerBallisticVelocity)
+KINEMA_DIGEST_GENERATOR(SteerBallisticVelocity)
 {
     const auto kernel = reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, float, float,
                                                   float, float, float, float, Float3*)>(exportAddress);
@@ -198,7 +198,7 @@ BURST_DIGEST_GENERATOR(SteerBallisticVelocity)
     }
 }
 
-BURST_DIGEST_GENERATOR(FaceRayPointWithScale)
+KINEMA_DIGEST_GENERATOR(FaceRayPointWithScale)
 {
     const auto kernel =
         reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, const Float3*, const Float3*,
@@ -228,7 +228,7 @@ BURST_DIGEST_GENERATOR(FaceRayPointWithScale)
     digest.Add(outScale);
 }
 
-BURST_DIGEST_GENERATOR(ConstrainToFrameAxes)
+KINEMA_DIGEST_GENERATOR(ConstrainToFrameAxes)
 {
     const auto kernel = reinterpret_cast<void (*)(const Float3*, const PoseRecord*, std::int32_t, Truth,
                                                   Truth, Truth, Float3*)>(exportAddress);
@@ -243,7 +243,7 @@ BURST_DIGEST_GENERATOR(ConstrainToFrameAxes)
     digest.Add(out);
 }
 
-BURST_DIGEST_GENERATOR(AxisDrivenLengthStep)
+KINEMA_DIGEST_GENERATOR(AxisDrivenLengthStep)
 {
     const auto kernel = reinterpret_cast<void (*)(
         const Float3*, const Float3*, float, const Float3*, const Float3*, float, float, float, float, float,

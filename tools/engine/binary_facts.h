@@ -1,12 +1,12 @@
 // What a module file says about itself, read from the file's bytes: the host library's reader.
 #pragma once
 
-#include "burst/host.hpp"
+#include "kinema/host.hpp"
 
 namespace standin
 {
 
-using burst::host::BinaryFacts;
-using burst::host::ReadBinaryFacts;
+using kinema::host::BinaryFacts;
+using kinema::host::ReadBinaryFacts;
 
 } // namespace standin

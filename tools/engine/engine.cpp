@@ -1,4 +1,5 @@
 #include "tools/engine/engine.h"
+#include "module/engine_names.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,7 @@ void UnknownEngineFunction()
 
 void RecordCheck(const void* safetyHandleCopy, int EngineLog::*counter)
 {
-    burst::SafetyHandle copy;
+    kinema::SafetyHandle copy;
     std::memcpy(&copy, safetyHandleCopy, sizeof copy);
     void* const chainHead = *ChainHead();
     std::lock_guard lock(logMutex);
@@ -76,48 +77,46 @@ void* Resolve(const char* name)
         TheLog().resolvedNames.emplace_back(name);
     }
     const std::string n(name);
-    if (n == "burst_abort") return reinterpret_cast<void*>(&StandInAbortEntry);
-    if (n == "Unity.Collections.LowLevel.Unsafe.AtomicSafetyHandle::CheckWriteAndThrowNoEarlyOut_Injected")
-        return reinterpret_cast<void*>(&CheckWrite);
-    if (n == "Unity.Collections.LowLevel.Unsafe.AtomicSafetyHandle::CheckReadAndThrowNoEarlyOut_Injected")
-        return reinterpret_cast<void*>(&CheckRead);
-    if (n == "UnityEngine.Vector3::Internal_Slerp_Injected") return reinterpret_cast<void*>(&Vector3Slerp);
+    if (n == KINEMA_ABORT_NAME) return reinterpret_cast<void*>(&StandInAbortEntry);
+    if (n == KINEMA_CHECK_WRITE_NAME) return reinterpret_cast<void*>(&CheckWrite);
+    if (n == KINEMA_CHECK_READ_NAME) return reinterpret_cast<void*>(&CheckRead);
+    if (n == KINEMA_VECTOR3_SLERP_NAME) return reinterpret_cast<void*>(&Vector3Slerp);
     return reinterpret_cast<void*>(&UnknownEngineFunction);
 }
 
 void** ChainHead()
 {
-    return burst::host::ThreadChainHead();
+    return kinema::host::ThreadChainHead();
 }
 
 void CheckRead(const void* safetyHandleCopy)
 {
     RecordCheck(safetyHandleCopy, &EngineLog::readChecks);
-    burst::host::CheckRead(safetyHandleCopy);
+    kinema::host::CheckRead(safetyHandleCopy);
 }
 
 void CheckWrite(const void* safetyHandleCopy)
 {
     RecordCheck(safetyHandleCopy, &EngineLog::writeChecks);
-    burst::host::CheckWrite(safetyHandleCopy);
+    kinema::host::CheckWrite(safetyHandleCopy);
 }
 
-void Vector3Slerp(const burst::Float3* a, const burst::Float3* b, float t, burst::Float3* result)
+void Vector3Slerp(const kinema::Float3* a, const kinema::Float3* b, float t, kinema::Float3* result)
 {
     {
         std::lock_guard lock(logMutex);
         TheLog().slerpCalls.push_back({*a, *b, t, *result});
     }
-    static_assert(sizeof(BurstFloat3) == sizeof(burst::Float3));
-    burst::host::Vector3Slerp(reinterpret_cast<const BurstFloat3*>(a),
-                              reinterpret_cast<const BurstFloat3*>(b), t,
-                              reinterpret_cast<BurstFloat3*>(result));
+    static_assert(sizeof(KinemaFloat3) == sizeof(kinema::Float3));
+    kinema::host::Vector3Slerp(reinterpret_cast<const KinemaFloat3*>(a),
+                               reinterpret_cast<const KinemaFloat3*>(b), t,
+                               reinterpret_cast<KinemaFloat3*>(result));
 }
 
 void StartModule(const ModuleFile& module)
 {
-    module.Get<void* (*)(void* (*)(const char*))>("burst.initialize")(&Resolve);
-    module.Get<void* (*)(void** (*)())>("burst.setup_extra")(&ChainHead);
+    module.Get<void* (*)(void* (*)(const char*))>(KINEMA_INITIALIZE_NAME)(&Resolve);
+    module.Get<void* (*)(void** (*)())>(KINEMA_SETUP_EXTRA_NAME)(&ChainHead);
 }
 
 namespace

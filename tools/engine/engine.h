@@ -21,13 +21,13 @@
 namespace standin
 {
 
-using EngineAbort = burst::host::KernelAbort;
+using EngineAbort = kinema::host::KernelAbort;
 
 struct SlerpCall
 {
-    burst::Float3 a, b;
+    kinema::Float3 a, b;
     float t;
-    burst::Float3 resultOnEntry; // what the caller left in the result record
+    kinema::Float3 resultOnEntry; // what the caller left in the result record
 };
 
 // Everything the engine saw since the last ResetLog(), on all threads.
@@ -36,9 +36,9 @@ struct EngineLog
     std::vector<std::string> resolvedNames;
     int readChecks = 0;
     int writeChecks = 0;
-    std::vector<burst::SafetyHandle> checkedHandles; // the copies handed to either check
-    void* chainHeadDuringCheck = nullptr;            // the calling thread's head at the last check
-    void* previousDuringCheck = nullptr;             // and the previous link of the record it named
+    std::vector<kinema::SafetyHandle> checkedHandles; // the copies handed to either check
+    void* chainHeadDuringCheck = nullptr;             // the calling thread's head at the last check
+    void* previousDuringCheck = nullptr;              // and the previous link of the record it named
     int aborts = 0;
     std::string abortType;
     std::string abortMessage;
@@ -55,7 +55,7 @@ void* Resolve(const char* name);
 void** ChainHead(); // the calling thread's chain-head slot
 void CheckRead(const void* safetyHandleCopy);
 void CheckWrite(const void* safetyHandleCopy);
-void Vector3Slerp(const burst::Float3* a, const burst::Float3* b, float t, burst::Float3* result);
+void Vector3Slerp(const kinema::Float3* a, const kinema::Float3* b, float t, kinema::Float3* result);
 
 // The abort function as the resolver hands it out: an assembly entry that captures
 // XMM6-XMM15 before any compiled code can touch them.
@@ -65,7 +65,7 @@ extern "C" void StandInAbortEntry(const char* typeName, const char* message);
 // vectors (160 bytes); the registers are restored afterwards as the platform requires.
 extern "C" void CallWithVectorRegisters(const void* fn, void* arg0, const unsigned char* vectors);
 
-// Engine start-up: burst.initialize(Resolve), then burst.setup_extra(ChainHead).
+// Engine start-up: kinema.initialize(Resolve), then kinema.setup_extra(ChainHead).
 void StartModule(const ModuleFile& module);
 
 // The module built beside this executable, loaded and started once per process.

@@ -1,7 +1,7 @@
 // The module's export set as tools and tests see it, derived from the export table.
 #pragma once
 
-#include "burst/host.hpp"
+#include "kinema/host.hpp"
 
 #include <string>
 #include <vector>
@@ -21,8 +21,8 @@ inline constexpr KernelRow KernelRows[] = {
 };
 
 // Every name the module exports: the kernels, both initialisers of every kernel,
-// burst.initialize and burst.setup_extra.
-using burst::host::ExpectedExportNames;
+// kinema.initialize and kinema.setup_extra.
+using kinema::host::ExpectedExportNames;
 
 // The hashes of the exports named name (a name may have two exports).
 std::vector<std::string> HashesOf(const std::string& name);

@@ -23,7 +23,7 @@ inline std::string FloatText(float value)
     return text;
 }
 
-inline std::string Float3Text(const burst::Float3& v)
+inline std::string Float3Text(const kinema::Float3& v)
 {
     return "(" + FloatText(v.x) + ", " + FloatText(v.y) + ", " + FloatText(v.z) + ")";
 }

@@ -8,11 +8,11 @@ namespace standin
 std::string ReferenceModulePath()
 {
 #if defined(_WIN32)
-    constexpr const char fileName[] = "burst_kernels_reference.dll";
+    constexpr const char fileName[] = "kinema_kernels_reference.dll";
 #else
-    constexpr const char fileName[] = "libburst_kernels_reference.so";
+    constexpr const char fileName[] = "libkinema_kernels_reference.so";
 #endif
-    return (std::filesystem::path(burst::host::ExecutableDirectory()) / fileName).string();
+    return (std::filesystem::path(kinema::host::ExecutableDirectory()) / fileName).string();
 }
 
 } // namespace standin

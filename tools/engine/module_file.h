@@ -2,16 +2,16 @@
 // files the tests load from beside their executable.
 #pragma once
 
-#include "burst/host.hpp"
+#include "kinema/host.hpp"
 
 #include <string>
 
 namespace standin
 {
 
-using burst::host::DefaultModulePath;
-using burst::host::LoadPrivateCopy;
-using burst::host::ModuleFile;
+using kinema::host::DefaultModulePath;
+using kinema::host::LoadPrivateCopy;
+using kinema::host::ModuleFile;
 
 // The reference build of the module (every fast path compiled out), beside the running
 // executable.

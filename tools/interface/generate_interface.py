@@ -8,8 +8,8 @@ One source for each fact: module/export_table.h gives every export's hash, name 
 body's declaration in kernels/*/*.h or jobs/*.h gives its parameters and, in the /// block above
 it, its purpose and what it does at special inputs. From these it writes:
 
-    include/burst/kernels.h       the records, every kernel's hash and function type (C)
-    include/burst/kernel_calls.h  the host library's call function for every kernel (C)
+    include/kinema/kernels.h       the records, every kernel's hash and function type (C)
+    include/kinema/kernel_calls.h  the host library's call function for every kernel (C)
     host/kernel_calls.cpp         their definitions
     docs/kernels.md               the reference page
 """
@@ -37,25 +37,25 @@ FAMILIES = [
 C_TYPES = {
     "float": "float",
     "std::int32_t": "int32_t",
-    "Truth": "BurstTruth",
-    "TruthResult": "BurstTruthResult",
+    "Truth": "KinemaTruth",
+    "TruthResult": "KinemaTruthResult",
     "void": "void",
     "void*": "void*",
     "float*": "float*",
-    "Float2*": "BurstFloat2*",
-    "Float3*": "BurstFloat3*",
-    "Float4*": "BurstFloat4*",
-    "Quat*": "BurstQuat*",
-    "Pose*": "BurstPose*",
-    "const Float3*": "const BurstFloat3*",
-    "const Quat*": "const BurstQuat*",
-    "const Pose*": "const BurstPose*",
-    "const ArrayView*": "const BurstArrayView*",
-    "const AnimateJobRecord<float>*": "const BurstAnimateFloatJobRecord*",
-    "const AnimateJobRecord<Float2>*": "const BurstAnimateFloat2JobRecord*",
-    "const AnimateJobRecord<Float3>*": "const BurstAnimateFloat3JobRecord*",
-    "const AnimateJobRecord<Float4>*": "const BurstAnimateFloat4JobRecord*",
-    "const AnimateFloat4WeightedJobRecord*": "const BurstAnimateFloat4WeightedJobRecord*",
+    "Float2*": "KinemaFloat2*",
+    "Float3*": "KinemaFloat3*",
+    "Float4*": "KinemaFloat4*",
+    "Quat*": "KinemaQuat*",
+    "Pose*": "KinemaPose*",
+    "const Float3*": "const KinemaFloat3*",
+    "const Quat*": "const KinemaQuat*",
+    "const Pose*": "const KinemaPose*",
+    "const ArrayView*": "const KinemaArrayView*",
+    "const AnimateJobRecord<float>*": "const KinemaAnimateFloatJobRecord*",
+    "const AnimateJobRecord<Float2>*": "const KinemaAnimateFloat2JobRecord*",
+    "const AnimateJobRecord<Float3>*": "const KinemaAnimateFloat3JobRecord*",
+    "const AnimateJobRecord<Float4>*": "const KinemaAnimateFloat4JobRecord*",
+    "const AnimateFloat4WeightedJobRecord*": "const KinemaAnimateFloat4WeightedJobRecord*",
 }
 
 RESULT_WORDS = {
@@ -249,85 +249,85 @@ RECORDS = """\
 /* ---- Records ---------------------------------------------------------------------------------- */
 /* Packed little-endian single-precision floats; they need no alignment beyond 4 bytes. */
 
-typedef struct BurstFloat2 { float x, y; } BurstFloat2;
-typedef struct BurstFloat3 { float x, y, z; } BurstFloat3;
-typedef struct BurstFloat4 { float x, y, z, w; } BurstFloat4;
+typedef struct KinemaFloat2 { float x, y; } KinemaFloat2;
+typedef struct KinemaFloat3 { float x, y, z; } KinemaFloat3;
+typedef struct KinemaFloat4 { float x, y, z, w; } KinemaFloat4;
 
 /* A rotation quaternion: vector part (x, y, z), scalar part w. */
-typedef struct BurstQuat { float x, y, z, w; } BurstQuat;
+typedef struct KinemaQuat { float x, y, z, w; } KinemaQuat;
 
 /* A transform, 28 bytes: position, then a rotation expected (never checked) to be of unit length. */
-typedef struct BurstPose { BurstFloat3 position; BurstQuat rotation; } BurstPose;
+typedef struct KinemaPose { KinemaFloat3 position; KinemaQuat rotation; } KinemaPose;
 
 /* A truth argument: one byte of which only bit 0 counts (2 is false, 3 is true). */
-typedef uint8_t BurstTruth;
+typedef uint8_t KinemaTruth;
 
 /* A truth result: exactly 1 or 0 in all 32 bits. */
-typedef uint32_t BurstTruthResult;
+typedef uint32_t KinemaTruthResult;
 
 /* The engine's safety token for one array, 16 bytes. A read goes ahead without asking the engine
    when version equals the word at versionNode with bits 1 and 2 cleared; a write when it equals
    the word with bits 0 and 2 cleared. Otherwise the engine's read or write check decides. */
-typedef struct BurstSafetyHandle {
+typedef struct KinemaSafetyHandle {
     const uint32_t* versionNode;
     uint32_t version;
     uint32_t staticSafetyId;
-} BurstSafetyHandle;
+} KinemaSafetyHandle;
 
 /* An engine array, 48 bytes: element i lies at buffer + i * element size. A kernel touches only
    indices in [minIndex, maxIndex] and reports any other as out of range. The host library makes
-   these for you (BurstViewOf, burst::host::ViewOf). */
-typedef struct BurstArrayView {
+   these for you (KinemaViewOf, kinema::host::ViewOf). */
+typedef struct KinemaArrayView {
     void* buffer;
     int32_t length;
     int32_t minIndex;
     int32_t maxIndex;
     uint32_t filler0;
-    BurstSafetyHandle safety;
+    KinemaSafetyHandle safety;
     uint32_t hostTag;
     uint32_t filler1;
-} BurstArrayView;
+} KinemaArrayView;
 
 /* Wrap modes of a baked curve outside [0, 1]; any other value holds the end sample. */
-enum { BURST_CURVE_LOOP = 2, BURST_CURVE_PING_PONG = 4 };
+enum { KINEMA_CURVE_LOOP = 2, KINEMA_CURVE_PING_PONG = 4 };
 
 /* An animation curve sampled at equal steps over [0, 1], 56 bytes: sample k of n belongs to
    position k / (n - 1). */
-typedef struct BurstBakedCurve {
-    BurstArrayView samples; /* of float */
+typedef struct KinemaBakedCurve {
+    KinemaArrayView samples; /* of float */
     int32_t preWrapMode;
     int32_t postWrapMode;
-} BurstBakedCurve;
+} KinemaBakedCurve;
 
 /* Blend modes of the weighted Float4 job; any other value leaves the value as it is. */
-enum { BURST_BLEND_ADDITIVE = 1, BURST_BLEND_BLEND = 2 };
+enum { KINEMA_BLEND_ADDITIVE = 1, KINEMA_BLEND_BLEND = 2 };
 
 /* The value-animation job records (T = float, Float2, Float3, Float4): the value animated from
    `from` to `to` by the curve at progress / 255, smoothed toward previousValue, written into
    element 0 of output (an array of T). */
-#define BURST_ANIMATE_JOB_RECORD(Name, T) \\
+#define KINEMA_ANIMATE_JOB_RECORD(Name, T) \\
     typedef struct Name {                 \\
         T baseValue;                      \\
         T from;                           \\
         T to;                             \\
         uint8_t progress;                 \\
-        BurstBakedCurve curve;            \\
+        KinemaBakedCurve curve;            \\
         T previousValue;                  \\
         float smoothing;                  \\
-        BurstArrayView output;            \\
+        KinemaArrayView output;            \\
     } Name
-BURST_ANIMATE_JOB_RECORD(BurstAnimateFloatJobRecord, float);   /* 128 bytes */
-BURST_ANIMATE_JOB_RECORD(BurstAnimateFloat2JobRecord, BurstFloat2); /* 152 bytes */
-BURST_ANIMATE_JOB_RECORD(BurstAnimateFloat3JobRecord, BurstFloat3); /* 160 bytes */
-BURST_ANIMATE_JOB_RECORD(BurstAnimateFloat4JobRecord, BurstFloat4); /* 184 bytes */
-#undef BURST_ANIMATE_JOB_RECORD
+KINEMA_ANIMATE_JOB_RECORD(KinemaAnimateFloatJobRecord, float);   /* 128 bytes */
+KINEMA_ANIMATE_JOB_RECORD(KinemaAnimateFloat2JobRecord, KinemaFloat2); /* 152 bytes */
+KINEMA_ANIMATE_JOB_RECORD(KinemaAnimateFloat3JobRecord, KinemaFloat3); /* 160 bytes */
+KINEMA_ANIMATE_JOB_RECORD(KinemaAnimateFloat4JobRecord, KinemaFloat4); /* 184 bytes */
+#undef KINEMA_ANIMATE_JOB_RECORD
 
 /* The Float4 job record followed by a blend against baseValue, 192 bytes. */
-typedef struct BurstAnimateFloat4WeightedJobRecord {
-    BurstAnimateFloat4JobRecord job;
+typedef struct KinemaAnimateFloat4WeightedJobRecord {
+    KinemaAnimateFloat4JobRecord job;
     uint8_t blendMode;
     float weight;
-} BurstAnimateFloat4WeightedJobRecord;
+} KinemaAnimateFloat4WeightedJobRecord;
 """
 
 
@@ -338,17 +338,17 @@ def doc_comment(lines, indent=""):
 
 def kernels_header(all_exports, formulas):
     out = [
-        "/* The burst_kernels module as a C program sees it: the records its kernels exchange, and",
+        "/* The kinema_kernels module as a C program sees it: the records its kernels exchange, and",
         "   for every kernel export its hash name, its function type and what it computes.",
         "",
         "   A kernel is found by its hash in the loaded module (dlsym, GetProcAddress) once the module",
-        "   has been started; the host library (burst/host.h, burst/host.hpp) does both for you and",
+        "   has been started; the host library (kinema/host.h, kinema/host.hpp) does both for you and",
         "   turns a kernel's failure report into an error code or an exception.",
         "",
         f"   Generated by {GENERATOR} from module/export_table.h and the",
         "   family headers: edit those, then run the generator. */",
-        "#ifndef BURST_KERNELS_H",
-        "#define BURST_KERNELS_H",
+        "#ifndef KINEMA_KERNELS_H",
+        "#define KINEMA_KERNELS_H",
         "",
         "/* clang-format off */",
         "",
@@ -366,16 +366,16 @@ def kernels_header(all_exports, formulas):
             d = e.declaration
             out.append("")
             out.append(doc_comment([f"{e.cname}: export {e.hash}", ""] + full_doc(e, formulas)))
-            out.append(f'#define BURST_HASH_{e.cname} "{e.hash}"')
+            out.append(f'#define KINEMA_HASH_{e.cname} "{e.hash}"')
             params = [f"{c_type(t)} {n}" for t, n in named_params(e)]
-            out.append(wrapped(f"typedef {c_type(d.result)} (*Burst{e.cname}Fn)", params, ";"))
+            out.append(wrapped(f"typedef {c_type(d.result)} (*Kinema{e.cname}Fn)", params, ";"))
         out.append("")
     out += [
         banner("Every export"),
         "",
         "/* Every kernel export, in the order the module's start-up initialises them: X(Name, hash). */",
-        f"#define BURST_KERNEL_COUNT {len(all_exports)}",
-        "#define BURST_KERNEL_EXPORTS(X) \\",
+        f"#define KINEMA_KERNEL_COUNT {len(all_exports)}",
+        "#define KINEMA_KERNEL_EXPORTS(X) \\",
     ]
     out += [f"    X({e.cname}, {e.hash}) \\" for e in all_exports]
     out += [
@@ -392,7 +392,7 @@ def kernels_header(all_exports, formulas):
 
 
 def call_params(e):
-    params = [("const BurstModule*", "module")]
+    params = [("const KinemaModule*", "module")]
     if e.is_job:
         params.append((c_type(e.declaration.params[0][0]), "job"))
     else:
@@ -404,20 +404,20 @@ def call_params(e):
 
 def kernel_calls_header(all_exports):
     out = [
-        "/* The host library's call function for every kernel export (included by burst/host.h).",
+        "/* The host library's call function for every kernel export (included by kinema/host.h).",
         "",
-        "   Each runs the kernel in the module that BurstOpenModule started and returns BURST_OK, or",
-        "   BURST_ABORTED when the kernel left through its failure report (BurstLastErrorType and",
-        "   BurstLastErrorMessage then give the report), or BURST_INVALID_ARGUMENT for a null module",
+        "   Each runs the kernel in the module that KinemaOpenModule started and returns KINEMA_OK, or",
+        "   KINEMA_ABORTED when the kernel left through its failure report (KinemaLastErrorType and",
+        "   KinemaLastErrorMessage then give the report), or KINEMA_INVALID_ARGUMENT for a null module",
         "   or pointer. A kernel's result, if it has one, goes to *result. Jobs take their record only.",
-        "   What each kernel computes is in burst/kernels.h.",
+        "   What each kernel computes is in kinema/kernels.h.",
         "",
         f"   Generated by {GENERATOR}. */",
-        "#ifndef BURST_KERNEL_CALLS_H",
-        "#define BURST_KERNEL_CALLS_H",
+        "#ifndef KINEMA_KERNEL_CALLS_H",
+        "#define KINEMA_KERNEL_CALLS_H",
         "",
-        "#ifndef BURST_HOST_H",
-        '#error "include burst/host.h, which includes this file"',
+        "#ifndef KINEMA_HOST_H",
+        '#error "include kinema/host.h, which includes this file"',
         "#endif",
         "",
         "/* clang-format off */",
@@ -432,7 +432,7 @@ def kernel_calls_header(all_exports):
         for e in family(all_exports, header):
             params = [f"{t} {n}" for t, n in call_params(e)]
             out.append("/* " + "\n   ".join(textwrap.wrap(f"{e.cname}: {purpose(e.declaration.doc)}", 104)) + " */")
-            out.append(wrapped(f"BURST_HOST_API BurstStatus Burst{e.cname}", params, ";"))
+            out.append(wrapped(f"KINEMA_HOST_API KinemaStatus Kinema{e.cname}", params, ";"))
         out.append("")
     out += ["#ifdef __cplusplus", "}", "#endif", "", "#endif", ""]
     return "\n".join(out)
@@ -458,9 +458,9 @@ def kernel_calls_source(all_exports):
         kind = "CallJob" if e.is_job else ("CallReturning" if e.declaration.result != "void" else "Call")
         out += [
             "",
-            wrapped(f"BurstStatus Burst{e.cname}", params, ""),
+            wrapped(f"KinemaStatus Kinema{e.cname}", params, ""),
             "{",
-            wrapped(f"    return burst::host::{kind}<Burst{e.cname}Fn>", args, ";"),
+            wrapped(f"    return kinema::host::{kind}<Kinema{e.cname}Fn>", args, ";"),
             "}",
         ]
     out += ["", '} // extern "C"', ""]
@@ -477,14 +477,14 @@ def direction(type_):
 
 def reference_page(all_exports, formulas):
     out = [
-        "# burst_kernels: the kernels",
+        "# kinema_kernels: the kernels",
         "",
         f"<!-- Generated by {GENERATOR} from module/export_table.h and the family headers. -->",
         "",
         "Every kernel export of the module, by family. A kernel is called through its export (the",
         "32-hex-digit hash) once the module has been started; the host library does both",
-        "(`BurstOpenModule` and `Burst<Name>` in C, `burst::host::Module` in C++). Records are those",
-        "of `include/burst/kernels.h`: `Float3` is `BurstFloat3` there, and so on. Pointer parameters",
+        "(`KinemaOpenModule` and `Kinema<Name>` in C, `kinema::host::Module` in C++). Records are those",
+        "of `include/kinema/kernels.h`: `Float3` is `KinemaFloat3` there, and so on. Pointer parameters",
         "marked *read* are only read; those marked *written* are written and, where the notes say so,",
         "read first. A truth argument counts only bit 0 of its byte. Where a name has two exports, the",
         "second is listed as `Name_2`.",
@@ -515,8 +515,8 @@ def outputs():
     all_exports = exports()
     formulas = formulas_by_header()
     return {
-        "include/burst/kernels.h": kernels_header(all_exports, formulas),
-        "include/burst/kernel_calls.h": kernel_calls_header(all_exports),
+        "include/kinema/kernels.h": kernels_header(all_exports, formulas),
+        "include/kinema/kernel_calls.h": kernel_calls_header(all_exports),
         "host/kernel_calls.cpp": kernel_calls_source(all_exports),
         "docs/kernels.md": reference_page(all_exports, formulas),
     }

@@ -1,4 +1,4 @@
-// A stand-in for the part of Google Benchmark's API that burst_bench uses, for the Windows
+// A stand-in for the part of Google Benchmark's API that kinema_bench uses, for the Windows
 // build only: Debian ships Google Benchmark as a Linux library and no source to cross-build.
 //
 // What it does as Google Benchmark does: each benchmark's iteration count grows until one run

@@ -1,8 +1,8 @@
-// The burst_kernels host library for C++: loads a module file, checks that it keeps the
+// The kinema_kernels host library for C++: loads a module file, checks that it keeps the
 // module's contract, starts it as the engine would and calls its kernels from any thread.
 //
-//   burst::host::Module module("/usr/lib/x86_64-linux-gnu/burst_kernels/libburst_kernels.so");
-//   const BurstFloat3 a{1, 2, 3}, b{4, 6, 3};
+//   kinema::host::Module module("/usr/lib/x86_64-linux-gnu/kinema_kernels/libkinema_kernels.so");
+//   const KinemaFloat3 a{1, 2, 3}, b{4, 6, 3};
 //   float d = module.Kernels().DistanceSquared3(&a, &b); // 25
 //
 // A kernel that fails (an index outside an array's range) throws KernelAbort with the report's
@@ -11,11 +11,11 @@
 // chain head per thread, the array safety checks (which let every access go ahead unless a
 // handler says otherwise) and the engine's vector slerp.
 //
-// The C interface is burst/host.h; the records and every kernel's function type are in
-// burst/kernels.h.
+// The C interface is kinema/host.h; the records and every kernel's function type are in
+// kinema/kernels.h.
 #pragma once
 
-#include "burst/kernels.h"
+#include "kinema/kernels.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-namespace burst::host
+namespace kinema::host
 {
 
 // ---- Failures ----------------------------------------------------------------------------
@@ -95,7 +95,7 @@ struct BinaryFacts
 BinaryFacts ReadBinaryFacts(const std::string& path);
 BinaryFacts ReadBinaryFacts(const unsigned char* bytes, std::size_t size);
 
-// Every name a module exports: burst.initialize, burst.setup_extra, and for every kernel its
+// Every name a module exports: kinema.initialize, kinema.setup_extra, and for every kernel its
 // hash and its two initialisers (218 names).
 std::vector<std::string> ExpectedExportNames();
 
@@ -136,9 +136,9 @@ const KernelInfo* FindKernel(std::string_view nameOrHash);
 // Every kernel's export, typed.
 struct KernelTable
 {
-#define BURST_HOST_KERNEL_MEMBER(name, hash) Burst##name##Fn name;
-    BURST_KERNEL_EXPORTS(BURST_HOST_KERNEL_MEMBER)
-#undef BURST_HOST_KERNEL_MEMBER
+#define KINEMA_HOST_KERNEL_MEMBER(name, hash) Kinema##name##Fn name;
+    KINEMA_KERNEL_EXPORTS(KINEMA_HOST_KERNEL_MEMBER)
+#undef KINEMA_HOST_KERNEL_MEMBER
 };
 
 // ---- Loading -------------------------------------------------------------------------------
@@ -181,14 +181,14 @@ class ModuleFile
 // start-up state, whatever the process did with other instances.
 std::unique_ptr<ModuleFile> LoadPrivateCopy(const std::string& path);
 
-// BURST_MODULE when it names a file, else the module built beside the running executable.
+// KINEMA_MODULE when it names a file, else the module built beside the running executable.
 std::string DefaultModulePath();
 
 // The directory of the running executable.
 std::string ExecutableDirectory();
 
-// A module file, checked and started: burst.initialize with this library's resolver, then
-// burst.setup_extra with its chain accessor. Opening a file that is already open in the process
+// A module file, checked and started: kinema.initialize with this library's resolver, then
+// kinema.setup_extra with its chain accessor. Opening a file that is already open in the process
 // shares the started instance (the module must be started once). Close every Module before the
 // threads that call it are gone; kernels may be called from any number of threads at once.
 class Module
@@ -234,10 +234,10 @@ class Module
 // the word to send every read to the safety check, bit 1 every write, or move it on by 8 to
 // send both. Without a word the library's own applies, which never changes. The elements and
 // the word must outlive every call that gets the view.
-BurstArrayView ViewOf(void* elements, std::int32_t length, const std::uint32_t* versionWord = nullptr);
+KinemaArrayView ViewOf(void* elements, std::int32_t length, const std::uint32_t* versionWord = nullptr);
 
 template <typename Element>
-BurstArrayView ViewOf(std::vector<Element>& elements, const std::uint32_t* versionWord = nullptr)
+KinemaArrayView ViewOf(std::vector<Element>& elements, const std::uint32_t* versionWord = nullptr)
 {
     if (elements.size() > 0x7FFFFFFFu)
         throw std::length_error("an engine array holds at most 2^31 - 1 elements");
@@ -245,7 +245,7 @@ BurstArrayView ViewOf(std::vector<Element>& elements, const std::uint32_t* versi
 }
 
 // The same view with its allowed range narrowed to [minIndex, maxIndex].
-BurstArrayView Narrowed(BurstArrayView view, std::int32_t minIndex, std::int32_t maxIndex);
+KinemaArrayView Narrowed(KinemaArrayView view, std::int32_t minIndex, std::int32_t maxIndex);
 
 // ---- Engine functions ------------------------------------------------------------------------
 
@@ -259,7 +259,7 @@ enum class Access
 // the access go ahead (what happens without a handler), false to refuse it: the kernel then
 // leaves with KernelAbort "System.InvalidOperationException", its chain record unlinked.
 // Process-wide; called on the kernel's thread; set it before the calls it should see.
-using SafetyCheckHandler = std::function<bool(Access access, const BurstSafetyHandle& handle)>;
+using SafetyCheckHandler = std::function<bool(Access access, const KinemaSafetyHandle& handle)>;
 void SetSafetyCheckHandler(SafetyCheckHandler handler);
 
 // What this library hands a module for each engine name it resolves, or nullptr for a name it
@@ -270,7 +270,7 @@ void* EngineFunction(const char* name);
 [[noreturn]] void Abort(const char* typeName, const char* message); // throws KernelAbort
 void CheckRead(const void* safetyHandleCopy);
 void CheckWrite(const void* safetyHandleCopy);
-void Vector3Slerp(const BurstFloat3* a, const BurstFloat3* b, float t, BurstFloat3* result);
+void Vector3Slerp(const KinemaFloat3* a, const KinemaFloat3* b, float t, KinemaFloat3* result);
 void** ThreadChainHead(); // the calling thread's chain-head slot
 
-} // namespace burst::host
+} // namespace kinema::host
