@@ -14,7 +14,8 @@ constexpr const char ArgumentNull[] = "System.ArgumentNullException";
 
 // The longest plain message has two 11-character numbers: 58 characters and the NUL.
 constexpr std::size_t PlainMessageCapacity = 59;
-// The longest restricted-range line has three 11-character numbers: 109 and the NUL.
+// The longest restricted-range line has three 11-character numbers: 106 characters and the
+// NUL, in the buffer of 110 the report has always had.
 constexpr std::size_t RestrictedLineCapacity = 110;
 
 constexpr const char RestrictedExplanation[] =
@@ -49,7 +50,7 @@ std::size_t TextLength(const char* text, std::size_t limit)
     char line[RestrictedLineCapacity] = {};
     AppendText(line, sizeof line, "Index ");
     AppendDecimal(line, sizeof line, index);
-    AppendText(line, sizeof line, " is out of restricted IJobParallelFor range [");
+    AppendText(line, sizeof line, " is out of restricted parallel-for range [");
     AppendDecimal(line, sizeof line, view->minIndex);
     AppendText(line, sizeof line, "...");
     AppendDecimal(line, sizeof line, view->maxIndex);

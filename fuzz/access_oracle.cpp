@@ -33,7 +33,7 @@ std::string OutOfRangeMessage(const ViewFacts& view, std::int32_t index)
 {
     const bool narrowed = view.minIndex != 0 || view.maxIndex != std::int64_t{view.length} - 1;
     if (index < view.length && narrowed)
-        return "Index " + std::to_string(index) + " is out of restricted IJobParallelFor range [" +
+        return "Index " + std::to_string(index) + " is out of restricted parallel-for range [" +
                std::to_string(view.minIndex) + "..." + std::to_string(view.maxIndex) +
                "] in ReadWriteBuffer.\n" + RestrictedExplanation;
     return "Index " + std::to_string(index) + " is out of range of '" + std::to_string(view.length) +

@@ -105,7 +105,7 @@ TEST(HostModule, AKernelsFailureIsAnExceptionWithTheChainRestored)
     catch (const KernelAbort& abort)
     {
         EXPECT_EQ(abort.typeName, "System.IndexOutOfRangeException");
-        EXPECT_EQ(abort.message.rfind("Index 2 is out of restricted IJobParallelFor range [0...1]", 0), 0u)
+        EXPECT_EQ(abort.message.rfind("Index 2 is out of restricted parallel-for range [0...1]", 0), 0u)
             << abort.message;
         EXPECT_EQ(std::string(abort.what()), abort.typeName + ": " + abort.message);
     }

@@ -246,7 +246,7 @@ TEST_F(AnimateJobs, WeightedJobBlendsByMode)
 TEST_F(AnimateJobs, EmptyOrNarrowedArraysLeaveThroughTheAbortPath)
 {
     const std::string restricted =
-        "Index 0 is out of restricted IJobParallelFor range [1...1] in ReadWriteBuffer.\n"
+        "Index 0 is out of restricted parallel-for range [1...1] in ReadWriteBuffer.\n"
         "ReadWriteBuffers are restricted to only read & write the element at the job "
         "index. You can use double buffering strategies to avoid race conditions due to "
         "reading & writing in parallel to the same elements from a job.";

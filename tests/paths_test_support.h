@@ -61,7 +61,7 @@ constexpr Float3 Untouched{-7.5f, 99.0f, -0.25f};
 
 inline std::string Restricted(std::int32_t index, std::int32_t minIndex, std::int32_t maxIndex)
 {
-    return "Index " + std::to_string(index) + " is out of restricted IJobParallelFor range [" +
+    return "Index " + std::to_string(index) + " is out of restricted parallel-for range [" +
            std::to_string(minIndex) + "..." + std::to_string(maxIndex) +
            "] in ReadWriteBuffer.\n"
            "ReadWriteBuffers are restricted to only read & write the element at the job index. You can use "
