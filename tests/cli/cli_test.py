@@ -373,6 +373,8 @@ def main():
         ("an out-of-range abort", ["SampleDirectedCurve", "5", "0.5", "0,0,0", "0,1,0", "4,0,0", "zeros:5@0:2"], 1,
          ["points[2] = 1,1,0", "points[3] = 0,0,0", "abort = System.IndexOutOfRangeException: Index 3 is out of restricted"],
          r"SampleDirectedCurve aborted with System\.IndexOutOfRangeException: Index 3 is out of restricted"),
+        ("an empty array range", ["SampleDirectedCurve", "2", "0.5", "0,0,0", "0,1,0", "4,0,0", "zeros:3@2:1"], 1,
+         ["points[0] = 0,0,0"], r"Index 0 is out of restricted parallel-for range \[2\.\.\.1\]"),
         ("a job with an empty output", ["AnimateFloatJob", "output=zeros:0"], 1, ["output = (empty)"],
          r"System\.IndexOutOfRangeException: Index 0 is out of range of '0' Length\.$"),
         ("no module", [], 2, [], r"expected MODULE KERNEL"),
@@ -395,6 +397,14 @@ def main():
          r"0 to \d+ elements"),
         ("a malformed array range", ["SampleTrimmedSegment", "0,0,0", "1,0,0", "0", "0", "zeros:3@1"], 2, [],
          r"a range is @MIN:MAX"),
+        # The kernel takes the range on trust, as the engine's: one reaching past the array would have
+        # it write outside the tool's memory.
+        ("an array range past the end", ["SampleDirectedCurve", "50", "0.5", "0,0,0", "0,1,0", "4,0,0", "zeros:3@0:49"],
+         2, [], r"the range @MIN:MAX lies within the 3 elements"),
+        ("an array range below 0", ["SampleDirectedCurve", "5", "0.5", "0,0,0", "0,1,0", "4,0,0", "zeros:3@-4:1"],
+         2, [], r"the range @MIN:MAX lies within the 3 elements"),
+        ("a job's output range past the end", ["AnimateFloatJob", "output=zeros:1@0:5"], 2, [],
+         r"the range @MIN:MAX lies within the 1 elements"),
         ("an unknown job field", ["AnimateFloatJob", "colour=3"], 2, [], r"no field colour"),
         ("a job field twice", ["AnimateFloatJob", "from=1", "from=2"], 2, [], r"given twice"),
         ("a progress beyond a byte", ["AnimateFloatJob", "progress=300"], 2, [], r"0 to 255"),

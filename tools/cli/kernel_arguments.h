@@ -91,6 +91,11 @@ inline void ParseArray(std::string_view text, std::size_t components, const char
         }
     }
     const auto length = static_cast<std::int32_t>(storage.elements.size() / components);
+    // The kernel trusts the range as the engine's: every index in it must name an element here.
+    if (range && range->first <= range->second && (range->first < 0 || range->second >= length))
+        throw UsageError("'" + std::string(text) + "': the range @MIN:MAX lies within the " +
+                         std::to_string(length) + " elements (0 <= MIN, MAX < " + std::to_string(length) +
+                         "), or is empty (MIN > MAX)");
     storage.view.buffer = storage.elements.empty() ? nullptr : storage.elements.data();
     storage.view.length = length;
     storage.view.minIndex = range ? range->first : 0;
