@@ -49,7 +49,7 @@ std::string Hex(std::uint32_t value)
     return text;
 }
 
-// ": X" for one name, " (N of them): X, ..." for more: a line the reader can take in.
+// " X" for one name, " N names, the first being X" for more: a line the reader can take in.
 std::string Listed(const std::vector<std::string>& names)
 {
     if (names.size() == 1) return " " + names.front();

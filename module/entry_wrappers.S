@@ -25,28 +25,32 @@
    calls for each wrapper frame it passes; it unlinks the frame's record when the chain head
    still names it. The normal path never runs it. */
 
-#define HOST_CHAIN_ACCESSOR hostEntries + 32
-#define HOST_SAVED_ABORT hostEntries + 40
+/* RECORD, the record's size and field offsets, and the HostEntries slots used here: generated
+   from their C++ declarations (entry_shapes.cpp). */
+#include "entry_layout.inc"
+
+#define HOST_CHAIN_ACCESSOR hostEntries + CHAIN_ACCESSOR_SLOT
+#define HOST_SAVED_ABORT hostEntries + SAVED_ABORT_SLOT
 
 /* XMM6-XMM15 into the ten vector slots of the record at offset from rsp. */
 .macro SAVE_VECTORS record
-    movaps %xmm6, \record + 16 + 0 * 16(%rsp)
-    movaps %xmm7, \record + 16 + 1 * 16(%rsp)
-    movaps %xmm8, \record + 16 + 2 * 16(%rsp)
-    movaps %xmm9, \record + 16 + 3 * 16(%rsp)
-    movaps %xmm10, \record + 16 + 4 * 16(%rsp)
-    movaps %xmm11, \record + 16 + 5 * 16(%rsp)
-    movaps %xmm12, \record + 16 + 6 * 16(%rsp)
-    movaps %xmm13, \record + 16 + 7 * 16(%rsp)
-    movaps %xmm14, \record + 16 + 8 * 16(%rsp)
-    movaps %xmm15, \record + 16 + 9 * 16(%rsp)
+    movaps %xmm6, \record + RECORD_VECTORS + 0 * 16(%rsp)
+    movaps %xmm7, \record + RECORD_VECTORS + 1 * 16(%rsp)
+    movaps %xmm8, \record + RECORD_VECTORS + 2 * 16(%rsp)
+    movaps %xmm9, \record + RECORD_VECTORS + 3 * 16(%rsp)
+    movaps %xmm10, \record + RECORD_VECTORS + 4 * 16(%rsp)
+    movaps %xmm11, \record + RECORD_VECTORS + 5 * 16(%rsp)
+    movaps %xmm12, \record + RECORD_VECTORS + 6 * 16(%rsp)
+    movaps %xmm13, \record + RECORD_VECTORS + 7 * 16(%rsp)
+    movaps %xmm14, \record + RECORD_VECTORS + 8 * 16(%rsp)
+    movaps %xmm15, \record + RECORD_VECTORS + 9 * 16(%rsp)
 .endm
 
 /* With rax the chain-head slot chainAccessor() returned: record.previous = *slot, then
    *slot = &record. */
 .macro LINK_RECORD record
     movq (%rax), %rcx
-    movq %rcx, \record(%rsp)
+    movq %rcx, \record + RECORD_PREVIOUS(%rsp)
     leaq \record(%rsp), %rcx
     movq %rcx, (%rax)
 .endm
@@ -54,7 +58,7 @@
 /* With rax the chain-head slot: *slot = (*slot)->previous. */
 .macro UNLINK_RECORD
     movq (%rax), %rcx
-    movq (%rcx), %rcx
+    movq RECORD_PREVIOUS(%rcx), %rcx
     movq %rcx, (%rax)
 .endm
 
@@ -106,7 +110,7 @@
      FRAME + 40   first stack-passed argument */
 
 .macro ENTRY_WRAPPER name, body, integerPositions, floatPositions, stackSlots, result
-    .set FLOATS, RECORD + 176
+    .set FLOATS, RECORD + RECORD_SIZE
     .set RESULT, FLOATS + 4 * 16
     .set FRAME, RESULT + 16 + 8
 
@@ -187,17 +191,17 @@ AbortHook:
     movq %rdx, 56(%rsp)
     call *HOST_CHAIN_ACCESSOR(%rip)
     movq (%rax), %rcx
-    movaps 16 + 0 * 16(%rcx), %xmm6
-    movaps 16 + 1 * 16(%rcx), %xmm7
-    movaps 16 + 2 * 16(%rcx), %xmm8
-    movaps 16 + 3 * 16(%rcx), %xmm9
-    movaps 16 + 4 * 16(%rcx), %xmm10
-    movaps 16 + 5 * 16(%rcx), %xmm11
-    movaps 16 + 6 * 16(%rcx), %xmm12
-    movaps 16 + 7 * 16(%rcx), %xmm13
-    movaps 16 + 8 * 16(%rcx), %xmm14
-    movaps 16 + 9 * 16(%rcx), %xmm15
-    movq (%rcx), %rdx
+    movaps RECORD_VECTORS + 0 * 16(%rcx), %xmm6
+    movaps RECORD_VECTORS + 1 * 16(%rcx), %xmm7
+    movaps RECORD_VECTORS + 2 * 16(%rcx), %xmm8
+    movaps RECORD_VECTORS + 3 * 16(%rcx), %xmm9
+    movaps RECORD_VECTORS + 4 * 16(%rcx), %xmm10
+    movaps RECORD_VECTORS + 5 * 16(%rcx), %xmm11
+    movaps RECORD_VECTORS + 6 * 16(%rcx), %xmm12
+    movaps RECORD_VECTORS + 7 * 16(%rcx), %xmm13
+    movaps RECORD_VECTORS + 8 * 16(%rcx), %xmm14
+    movaps RECORD_VECTORS + 9 * 16(%rcx), %xmm15
+    movq RECORD_PREVIOUS(%rcx), %rdx
     movq %rdx, (%rax)
     movq 48(%rsp), %rcx
     movq 56(%rsp), %rdx
@@ -224,7 +228,7 @@ AbortHook:
      FRAME + 8    first stack-passed argument */
 
 .macro ENTRY_WRAPPER name, body, integerRegisters, floatRegisters, stackSlots, result
-    .set INTEGERS, RECORD + 176
+    .set INTEGERS, RECORD + RECORD_SIZE
     .set FLOATS, INTEGERS + ((\integerRegisters + 1) / 2) * 16
     .set RESULT, FLOATS + \floatRegisters * 16
     .set FRAME, RESULT + 16 + 8
@@ -305,17 +309,17 @@ AbortHook:
     .cfi_adjust_cfa_offset 8
     call *HOST_CHAIN_ACCESSOR(%rip)
     movq (%rax), %rcx
-    movaps 16 + 0 * 16(%rcx), %xmm6
-    movaps 16 + 1 * 16(%rcx), %xmm7
-    movaps 16 + 2 * 16(%rcx), %xmm8
-    movaps 16 + 3 * 16(%rcx), %xmm9
-    movaps 16 + 4 * 16(%rcx), %xmm10
-    movaps 16 + 5 * 16(%rcx), %xmm11
-    movaps 16 + 6 * 16(%rcx), %xmm12
-    movaps 16 + 7 * 16(%rcx), %xmm13
-    movaps 16 + 8 * 16(%rcx), %xmm14
-    movaps 16 + 9 * 16(%rcx), %xmm15
-    movq (%rcx), %rdx
+    movaps RECORD_VECTORS + 0 * 16(%rcx), %xmm6
+    movaps RECORD_VECTORS + 1 * 16(%rcx), %xmm7
+    movaps RECORD_VECTORS + 2 * 16(%rcx), %xmm8
+    movaps RECORD_VECTORS + 3 * 16(%rcx), %xmm9
+    movaps RECORD_VECTORS + 4 * 16(%rcx), %xmm10
+    movaps RECORD_VECTORS + 5 * 16(%rcx), %xmm11
+    movaps RECORD_VECTORS + 6 * 16(%rcx), %xmm12
+    movaps RECORD_VECTORS + 7 * 16(%rcx), %xmm13
+    movaps RECORD_VECTORS + 8 * 16(%rcx), %xmm14
+    movaps RECORD_VECTORS + 9 * 16(%rcx), %xmm15
+    movq RECORD_PREVIOUS(%rcx), %rdx
     movq %rdx, (%rax)
     movq 8(%rsp), %rsi
     movq 16(%rsp), %rdi

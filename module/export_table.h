@@ -9,14 +9,15 @@
 
    Name is the kernel's name (two exports may share one); Body is the C++ function in
    namespace kinema that the export's entry wrapper calls. Needs names the engine functions
-   the kernel's externals initialiser resolves after "kinema_abort":
+   the kernel's externals initialiser resolves after the engine's abort:
      NOTHING_MORE             -
      WRITE_CHECK              the array write check into checkWriteEntry
      WRITE_AND_READ_CHECKS    the write check, then the read check into checkReadEntry
      VECTOR3_SLERP            the engine's 3-vector slerp into vector3SlerpEntry
 
-   Define KERNEL before including this file; it undefines it.
-   Only macro rows and C comments belong here: assembly sources include it too. */
+   Define KERNEL before including this file; it undefines it. Only macro rows and comments
+   belong here: the Python generators of the public headers and the tool's catalog read the rows
+   as text. (The assembly never includes it: entry_shapes.cpp hands it the rows' shapes.) */
 
 /* clang-format off */
 
