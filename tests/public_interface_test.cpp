@@ -5,6 +5,7 @@
 #include "kinema/host.hpp"
 #include "module/kernel_bodies.h"
 #include "tests/host_test_support.h"
+#include "tools/interface/record_types.h"
 
 #include <cstddef>
 #include <type_traits>
@@ -20,50 +21,19 @@ template <typename T> struct CSpelling
 };
 template <typename T> using C = typename CSpelling<T>::type;
 
-template <> struct CSpelling<kinema::Float2>
-{
-    using type = KinemaFloat2;
-};
-template <> struct CSpelling<kinema::Float3>
-{
-    using type = KinemaFloat3;
-};
-template <> struct CSpelling<kinema::Float4>
-{
-    using type = KinemaFloat4;
-};
-template <> struct CSpelling<kinema::Quat>
-{
-    using type = KinemaQuat;
-};
-template <> struct CSpelling<kinema::Pose>
-{
-    using type = KinemaPose;
-};
-template <> struct CSpelling<kinema::ArrayView>
-{
-    using type = KinemaArrayView;
-};
-template <> struct CSpelling<kinema::AnimateJobRecord<float>>
-{
-    using type = KinemaAnimateFloatJobRecord;
-};
-template <> struct CSpelling<kinema::AnimateJobRecord<kinema::Float2>>
-{
-    using type = KinemaAnimateFloat2JobRecord;
-};
-template <> struct CSpelling<kinema::AnimateJobRecord<kinema::Float3>>
-{
-    using type = KinemaAnimateFloat3JobRecord;
-};
-template <> struct CSpelling<kinema::AnimateJobRecord<kinema::Float4>>
-{
-    using type = KinemaAnimateFloat4JobRecord;
-};
-template <> struct CSpelling<kinema::AnimateFloat4WeightedJobRecord>
-{
-    using type = KinemaAnimateFloat4WeightedJobRecord;
-};
+// Each record as tools/interface/record_types.h maps it: the list the generator spells the C
+// function types from. (A row's template argument is named as in namespace kinema.)
+using kinema::Float2;
+using kinema::Float3;
+using kinema::Float4;
+#define KINEMA_C_SPELLING(cpp, c)                                                                            \
+    template <> struct CSpelling<kinema::cpp>                                                                \
+    {                                                                                                        \
+        using type = c;                                                                                      \
+    };
+KINEMA_RECORD_TYPES(KINEMA_C_SPELLING)
+#undef KINEMA_C_SPELLING
+
 template <typename T> struct CSpelling<const T>
 {
     using type = const C<T>;

@@ -8,6 +8,7 @@
 
 #include "module/kernel_bodies.h"
 #include "tools/cli/value_text.h"
+#include "tools/interface/record_types.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -148,18 +149,14 @@ template <> struct RecordKind<float>
 {
     static constexpr const char* Type = "float";
 };
-template <> struct RecordKind<Float3>
-{
-    static constexpr const char* Type = "Float3";
-};
-template <> struct RecordKind<Quat>
-{
-    static constexpr const char* Type = "Quat";
-};
-template <> struct RecordKind<Pose>
-{
-    static constexpr const char* Type = "Pose";
-};
+// The records by the names tools/interface/record_types.h gives them (their C++ names).
+#define KINEMA_RECORD_KIND(cpp, c)                                                                           \
+    template <> struct RecordKind<kinema::cpp>                                                               \
+    {                                                                                                        \
+        static constexpr const char* Type = #cpp;                                                            \
+    };
+KINEMA_RECORD_TYPES(KINEMA_RECORD_KIND)
+#undef KINEMA_RECORD_KIND
 
 template <typename Record, bool Written> struct RecordCodec
 {
@@ -226,14 +223,7 @@ template <typename P> constexpr bool IsJobRecord<P, std::void_t<typename JobReco
 
 template <typename Value> constexpr const char* ValueType()
 {
-    if constexpr (std::is_same_v<Value, float>)
-        return "float";
-    else if constexpr (std::is_same_v<Value, Float2>)
-        return "Float2";
-    else if constexpr (std::is_same_v<Value, Float3>)
-        return "Float3";
-    else
-        return "Float4";
+    return RecordKind<Value>::Type;
 }
 
 // A job's record from field=value arguments. Fields left out are zero, except a curve of two

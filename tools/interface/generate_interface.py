@@ -6,7 +6,8 @@
 
 One source for each fact: module/export_table.h gives every export's hash, name and body; the
 body's declaration in kernels/*/*.h or jobs/*.h gives its parameters and, in the /// block above
-it, its purpose and what it does at special inputs. From these it writes:
+it, its purpose and what it does at special inputs; tools/interface/record_types.h gives each
+record's C spelling. From these it writes:
 
     include/kinema/kernels.h       the records, every kernel's hash and function type (C)
     include/kinema/kernel_calls.h  the host library's call function for every kernel (C)
@@ -33,8 +34,9 @@ FAMILIES = [
     ("kernels/motion/motion.h", "Motion and falloff"),
 ]
 
-# Parameter and result types of the kernel bodies, as C spells them.
-C_TYPES = {
+# Parameter and result types of the kernel bodies, as C spells them: the scalars here, the records
+# from tools/interface/record_types.h, each by pointer and by pointer to const.
+SCALAR_C_TYPES = {
     "float": "float",
     "std::int32_t": "int32_t",
     "Truth": "KinemaTruth",
@@ -42,21 +44,22 @@ C_TYPES = {
     "void": "void",
     "void*": "void*",
     "float*": "float*",
-    "Float2*": "KinemaFloat2*",
-    "Float3*": "KinemaFloat3*",
-    "Float4*": "KinemaFloat4*",
-    "Quat*": "KinemaQuat*",
-    "Pose*": "KinemaPose*",
-    "const Float3*": "const KinemaFloat3*",
-    "const Quat*": "const KinemaQuat*",
-    "const Pose*": "const KinemaPose*",
-    "const ArrayView*": "const KinemaArrayView*",
-    "const AnimateJobRecord<float>*": "const KinemaAnimateFloatJobRecord*",
-    "const AnimateJobRecord<Float2>*": "const KinemaAnimateFloat2JobRecord*",
-    "const AnimateJobRecord<Float3>*": "const KinemaAnimateFloat3JobRecord*",
-    "const AnimateJobRecord<Float4>*": "const KinemaAnimateFloat4JobRecord*",
-    "const AnimateFloat4WeightedJobRecord*": "const KinemaAnimateFloat4WeightedJobRecord*",
 }
+
+
+def record_c_types():
+    text = (ROOT / "tools/interface/record_types.h").read_text()
+    rows = re.findall(r"^\s*X\((\w+(?:<\w+>)?), (\w+)\)", text, re.M)
+    if not rows:
+        sys.exit("generate_interface: no record rows in tools/interface/record_types.h")
+    spellings = {}
+    for cpp, c in rows:
+        spellings[f"{cpp}*"] = f"{c}*"
+        spellings[f"const {cpp}*"] = f"const {c}*"
+    return spellings
+
+
+C_TYPES = {**SCALAR_C_TYPES, **record_c_types()}
 
 RESULT_WORDS = {
     "void": "none",
