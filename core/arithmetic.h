@@ -104,6 +104,12 @@ inline float Clamp(float x, float lo, float hi)
     return Max(Min(x, hi), lo);
 }
 
+// clamp(x, 0, 1): a NaN x gives 1.
+inline float Clamp01(float x)
+{
+    return Clamp(x, 0.0f, 1.0f);
+}
+
 // A NaN second operand is ignored; a NaN first operand gives b.
 inline float NanIgnoringMin(float a, float b)
 {
@@ -158,13 +164,55 @@ inline Quat Mul(Quat q, float s)
     return {Mul(q.x, s), Mul(q.y, s), Mul(q.z, s), Mul(q.w, s)};
 }
 
+// The jobs' other value types, float to Float4, with the same forms.
+inline float Sub(float a, float b)
+{
+    return a - b;
+}
+inline Float2 Add(Float2 a, Float2 b)
+{
+    return {Add(a.x, b.x), Add(a.y, b.y)};
+}
+inline Float2 Sub(Float2 a, Float2 b)
+{
+    return {a.x - b.x, a.y - b.y};
+}
+inline Float2 Mul(Float2 v, float s)
+{
+    return {Mul(v.x, s), Mul(v.y, s)};
+}
+inline Float2 Mul(float s, Float2 v)
+{
+    return {Mul(s, v.x), Mul(s, v.y)};
+}
+inline Float3 Sub(Float3 a, Float3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Float4 Add(Float4 a, Float4 b)
+{
+    return {Add(a.x, b.x), Add(a.y, b.y), Add(a.z, b.z), Add(a.w, b.w)};
+}
+inline Float4 Sub(Float4 a, Float4 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
+}
+inline Float4 Mul(Float4 v, float s)
+{
+    return {Mul(v.x, s), Mul(v.y, s), Mul(v.z, s), Mul(v.w, s)};
+}
+inline Float4 Mul(float s, Float4 v)
+{
+    return {Mul(s, v.x), Mul(s, v.y), Mul(s, v.z), Mul(s, v.w)};
+}
+
 inline Float3 operator+(Float3 a, Float3 b)
 {
     return Add(a, b);
 }
 inline Float3 operator-(Float3 a, Float3 b)
 {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
+    return Sub(a, b);
 }
 inline Float3 operator*(Float3 v, float s)
 {

@@ -8,78 +8,6 @@ namespace kinema
 namespace
 {
 
-// Component-wise arithmetic of the four value types, one rounding per operation, sums and
-// products in their written operand order (Add, Mul).
-
-float Difference(float a, float b)
-{
-    return a - b;
-}
-Float2 Difference(Float2 a, Float2 b)
-{
-    return {a.x - b.x, a.y - b.y};
-}
-Float3 Difference(Float3 a, Float3 b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-Float4 Difference(Float4 a, Float4 b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
-}
-
-float Sum(float a, float b)
-{
-    return Add(a, b);
-}
-Float2 Sum(Float2 a, Float2 b)
-{
-    return {Add(a.x, b.x), Add(a.y, b.y)};
-}
-Float3 Sum(Float3 a, Float3 b)
-{
-    return {Add(a.x, b.x), Add(a.y, b.y), Add(a.z, b.z)};
-}
-Float4 Sum(Float4 a, Float4 b)
-{
-    return {Add(a.x, b.x), Add(a.y, b.y), Add(a.z, b.z), Add(a.w, b.w)};
-}
-
-// v s and s v: which factor comes first decides the NaN when both are NaN.
-float TimesScalar(float v, float s)
-{
-    return Mul(v, s);
-}
-Float2 TimesScalar(Float2 v, float s)
-{
-    return {Mul(v.x, s), Mul(v.y, s)};
-}
-Float3 TimesScalar(Float3 v, float s)
-{
-    return {Mul(v.x, s), Mul(v.y, s), Mul(v.z, s)};
-}
-Float4 TimesScalar(Float4 v, float s)
-{
-    return {Mul(v.x, s), Mul(v.y, s), Mul(v.z, s), Mul(v.w, s)};
-}
-
-float ScalarTimes(float s, float v)
-{
-    return Mul(s, v);
-}
-Float2 ScalarTimes(float s, Float2 v)
-{
-    return {Mul(s, v.x), Mul(s, v.y)};
-}
-Float3 ScalarTimes(float s, Float3 v)
-{
-    return {Mul(s, v.x), Mul(s, v.y), Mul(s, v.z)};
-}
-Float4 ScalarTimes(float s, Float4 v)
-{
-    return {Mul(s, v.x), Mul(s, v.y), Mul(s, v.z), Mul(s, v.w)};
-}
-
 // Each type keeps its own summation order.
 float LengthSquared(float e)
 {
@@ -111,17 +39,17 @@ template <template <typename> class Access, typename T> T Interpolate(const Anim
     // p lies in [0, 1], where no wrap map applies.
     const float t = InterpolateBakedCurve<Access<float>>(&job->curve, p);
     Access<T>::TestWrite(&job->output, 0);
-    const T d = Difference(job->to, job->from);
+    const T d = Sub(job->to, job->from);
     if (WithinSnapDistance(d)) return job->to;
-    return Sum(job->from, TimesScalar(d, t));
+    return Add(job->from, Mul(d, t));
 }
 
 // Steps 6 and 7: smoothing toward the previous value, then the store into element 0
 // (tested already, before any arithmetic).
 template <typename T> void SmoothAndStore(const AnimateJobRecord<T>* job, T v)
 {
-    const T e = Difference(v, job->previousValue);
-    if (!WithinSnapDistance(e)) v = Sum(job->previousValue, ScalarTimes(job->smoothing, e));
+    const T e = Sub(v, job->previousValue);
+    if (!WithinSnapDistance(e)) v = Add(job->previousValue, Mul(job->smoothing, e));
     StoreElement(&job->output, 0, v);
 }
 
@@ -131,12 +59,12 @@ Float4 BlendAgainstBase(const AnimateFloat4WeightedJobRecord* record, Float4 v)
     switch (record->blendMode)
     {
     case Additive:
-        return Sum(base, TimesScalar(v, record->weight));
+        return Add(base, Mul(v, record->weight));
     case Blend:
     {
-        const Float4 e = Difference(v, base);
+        const Float4 e = Sub(v, base);
         if (WithinSnapDistance(e)) return v;
-        return Sum(base, TimesScalar(e, record->weight));
+        return Add(base, Mul(e, record->weight));
     }
     default:
         return v;

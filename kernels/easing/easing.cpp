@@ -94,11 +94,6 @@ Float3 LerpByWeight3(Float3 from, Float3 to, float weight)
             LerpByWeight(from.z, to.z, weight)};
 }
 
-float ClampToUnit(float y)
-{
-    return Max(Min(y, 1.0f), 0.0f);
-}
-
 } // namespace
 
 float StagedWeight(float x, float level)
@@ -109,9 +104,9 @@ float StagedWeight(float x, float level)
     // so the operand order of a sum or product cannot change a result here.
     const float m = x - x * x;
     const float stages = level / StageWidth;
-    const float w0 = ClampToUnit(stages);
-    const float w1 = ClampToUnit(stages + -1.0f);
-    const float w2 = ClampToUnit(stages + -2.0f);
+    const float w0 = Clamp01(stages);
+    const float w1 = Clamp01(stages + -1.0f);
+    const float w2 = Clamp01(stages + -2.0f);
     return (m * m) * w2 + (x * w0 + m * w1);
 }
 

@@ -11,17 +11,11 @@ namespace
 
 constexpr float SmallestMargin = 0.125f;
 
-// max(min(x, 1), 0): a NaN x gives 1.
-float Saturate(float x)
-{
-    return Max(Min(x, 1.0f), 0.0f);
-}
-
-// upper (1 - saturate(x)), then the upper bound, then the lower bound last: lower wins over
+// upper (1 - Clamp01(x)), then the upper bound, then the lower bound last: lower wins over
 // upper where they cross, and a NaN falling value gives the larger of the two.
 float FalloffWeight(float x, float lower, float upper)
 {
-    const float falling = Mul(upper, 1.0f - Saturate(x));
+    const float falling = Mul(upper, 1.0f - Clamp01(x));
     return NanIgnoringMax(lower, NanIgnoringMin(upper, falling));
 }
 

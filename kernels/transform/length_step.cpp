@@ -31,12 +31,6 @@ inline int Sign(float x)
     return 0;
 }
 
-// Minimum with 1 first, then maximum with 0: a NaN becomes 1.
-inline float Clamp01(float x)
-{
-    return Max(Min(x, 1.0f), 0.0f);
-}
-
 } // namespace
 
 void AxisDrivenLengthStep(const Float3* motion, const Float3* direction, float lengthLimit,
