@@ -5,4 +5,6 @@ set -euo pipefail
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 wineboot --init >/dev/null 2>&1 || true
-wineserver -w 2>/dev/null || true
+# Wait for the first start to settle, but not for a server that other Wine programs on this
+# machine keep alive: it would never exit.
+timeout 60 wineserver -w 2>/dev/null || true
