@@ -2,6 +2,7 @@
 
 #include "kinema/host.hpp"
 #include "module/engine_names.h"
+#include "module/engine_needs.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,6 +37,16 @@ std::vector<std::string> ExpectedExportNames()
         names.push_back(std::string(KINEMA_STATICS_PREFIX) + kernel.hash);
         names.emplace_back(kernel.hash);
     }
+    return names;
+}
+
+std::vector<std::string> ExpectedEngineNames()
+{
+    std::vector<std::string> names;
+#define KINEMA_EXPECT_NAME(name, slot) names.emplace_back(name);
+#define KERNEL(hash, name, body, needs) KINEMA_ENGINE_NEEDS(needs, KINEMA_EXPECT_NAME)
+#include "module/export_table.h"
+#undef KINEMA_EXPECT_NAME
     return names;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/host_entries.h"
 #include "module/engine_names.h"
+#include "module/engine_needs.h"
 #include "module/entry_wrapper.h"
 #include "module/exported.h"
 
@@ -28,15 +29,7 @@ template <typename Slot> void* Resolve(HostResolver resolver, const char* name, 
     return address;
 }
 
-// The names each kind of kernel resolves after the engine's abort, in order.
-#define NEEDS_NOTHING_MORE(resolver, last)
-#define NEEDS_WRITE_CHECK(resolver, last)                                                                    \
-    last = Resolve(resolver, KINEMA_CHECK_WRITE_NAME, hostEntries.checkWriteEntry);
-#define NEEDS_WRITE_AND_READ_CHECKS(resolver, last)                                                          \
-    NEEDS_WRITE_CHECK(resolver, last)                                                                        \
-    last = Resolve(resolver, KINEMA_CHECK_READ_NAME, hostEntries.checkReadEntry);
-#define NEEDS_VECTOR3_SLERP(resolver, last)                                                                  \
-    last = Resolve(resolver, KINEMA_VECTOR3_SLERP_NAME, hostEntries.vector3SlerpEntry);
+#define RESOLVE_INTO(name, slot) last = Resolve(resolver, name, hostEntries.slot);
 
 } // namespace
 
@@ -49,8 +42,9 @@ template <typename Slot> void* Resolve(HostResolver resolver, const char* name, 
         KINEMA_EXTERNALS_PREFIX #hash);                                                                      \
     extern "C" void* ExternalsInitializer_##hash(HostResolver resolver)                                      \
     {                                                                                                        \
-        void* last = Resolve(resolver, KINEMA_ABORT_NAME, hostEntries.abortEntry);                           \
-        NEEDS_##needs(resolver, last) return last;                                                           \
+        void* last = nullptr;                                                                                \
+        KINEMA_ENGINE_NEEDS(needs, RESOLVE_INTO)                                                             \
+        return last;                                                                                         \
     }                                                                                                        \
     extern "C" KINEMA_EXPORTED void StaticsInitializer_##hash() asm(KINEMA_STATICS_PREFIX #hash);            \
     extern "C" void StaticsInitializer_##hash() {}

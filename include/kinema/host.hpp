@@ -99,6 +99,10 @@ BinaryFacts ReadBinaryFacts(const unsigned char* bytes, std::size_t size);
 // hash and its two initialisers (218 names).
 std::vector<std::string> ExpectedExportNames();
 
+// The engine names a module's start-up asks the resolver for, in order: for each kernel, in the
+// order of KernelList, the engine's abort, then the array checks or the slerp it uses (90 names).
+std::vector<std::string> ExpectedEngineNames();
+
 // How a file measures against the module's contract: an x86-64 ELF shared object or PE32+ DLL
 // exporting exactly the expected names; a DLL also imports nothing, has no entry point and
 // unwind information for every export.

@@ -70,26 +70,6 @@ std::string FormatText(const BinaryFacts& facts)
                                 : "ELF 64-bit file of type " + std::to_string(facts.elfType);
 }
 
-// The engine names kinema.initialize must resolve, in order: each kernel's abort, then the
-// engine functions its kind needs, in the export table's order.
-std::vector<std::string> ExpectedStartUpNames()
-{
-    std::vector<std::string> names;
-#define NEEDS_NOTHING_MORE
-#define NEEDS_WRITE_CHECK names.emplace_back(KINEMA_CHECK_WRITE_NAME);
-#define NEEDS_WRITE_AND_READ_CHECKS NEEDS_WRITE_CHECK names.emplace_back(KINEMA_CHECK_READ_NAME);
-#define NEEDS_VECTOR3_SLERP names.emplace_back(KINEMA_VECTOR3_SLERP_NAME);
-#define KERNEL(hash, name, body, needs)                                                                      \
-    names.emplace_back(KINEMA_ABORT_NAME);                                                                   \
-    NEEDS_##needs
-#include "module/export_table.h"
-#undef NEEDS_NOTHING_MORE
-#undef NEEDS_WRITE_CHECK
-#undef NEEDS_WRITE_AND_READ_CHECKS
-#undef NEEDS_VECTOR3_SLERP
-    return names;
-}
-
 // Opens the module with the host library and compares the names kinema.initialize resolved with
 // the export table's order. Returns the line to print; adds a broken rule when they differ.
 std::string CheckStartUp(const std::string& path, const BinaryFacts& facts, std::vector<std::string>& broken)
@@ -107,7 +87,7 @@ std::string CheckStartUp(const std::string& path, const BinaryFacts& facts, std:
         broken.push_back(refused.what());
         return "not run: " + broken.back();
     }
-    const std::vector<std::string> expected = ExpectedStartUpNames();
+    const std::vector<std::string> expected = kinema::host::ExpectedEngineNames();
     if (resolved == expected)
         return std::to_string(resolved.size()) + " engine names resolved, in the export table's order";
     std::size_t at = 0;
