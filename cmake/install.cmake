@@ -1,13 +1,15 @@
 # cmake --install: the Linux module, the host library (shared and static), the public headers,
-# the reference page, a find_package config and a pkg-config file. Everything is placed
-# relative to the prefix, so an installed tree can be moved as a whole.
+# the reference page, a find_package config, a pkg-config file and the kinema tool. Everything
+# is placed relative to the prefix, so an installed tree can be moved as a whole. <libdir> is
+# lib/<multiarch triplet>.
 #
-#   <prefix>/lib/kinema_kernels/libkinema_kernels.so      the module (loaded at run time, not linked)
-#   <prefix>/lib/libkinema_host.so, libkinema_host.a      the host library
-#   <prefix>/include/kinema/                             kernels.h, kernel_calls.h, host.h, host.hpp
-#   <prefix>/lib/cmake/kinema_kernels/                   find_package(kinema_kernels): kinema::host,
-#                                                       kinema::host_static, kinema_kernels_MODULE
-#   <prefix>/lib/pkgconfig/kinema_kernels.pc             pkg-config; --variable=module names the module
+#   <prefix>/<libdir>/kinema_kernels/libkinema_kernels.so  the module (loaded at run time, not linked)
+#   <prefix>/<libdir>/libkinema_host.so, libkinema_host.a  the host library
+#   <prefix>/include/kinema/                               kernels.h, kernel_calls.h, host.h, host.hpp
+#   <prefix>/<libdir>/cmake/kinema_kernels/                find_package(kinema_kernels): kinema::host,
+#                                                          kinema::host_static, kinema_kernels_MODULE
+#   <prefix>/<libdir>/pkgconfig/kinema_kernels.pc          pkg-config; --variable=module names the module
+#   <prefix>/bin/kinema                                    the command-line tool
 include(CMakePackageConfigHelpers)
 
 set(KINEMA_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/kinema_kernels)
@@ -34,5 +36,8 @@ install(FILES ${CMAKE_BINARY_DIR}/generated/kinema_kernelsConfig.cmake
               ${CMAKE_BINARY_DIR}/generated/kinema_kernelsConfigVersion.cmake
         DESTINATION ${KINEMA_CMAKE_DIR})
 
+# The pkg-config file finds the prefix from its own folder, however deep the library folder is.
+file(RELATIVE_PATH KINEMA_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" KINEMA_PC_TO_PREFIX "${KINEMA_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/kinema_kernels.pc.in ${CMAKE_BINARY_DIR}/generated/kinema_kernels.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/generated/kinema_kernels.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

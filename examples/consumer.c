@@ -35,6 +35,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    /* The library and the package that described it belong to one release. */
+    printf("kinema_kernels %s\n", KinemaVersion());
+#ifdef KINEMA_EXPECTED_VERSION
+    Expect(strcmp(KinemaVersion(), KINEMA_EXPECTED_VERSION) == 0,
+           "the library's version differs from the package's");
+#endif
+
     /* A scalar kernel: the squared distance of (1, 2, 3) and (4, 6, 3) is 3^2 + 4^2 = 25. */
     const KinemaFloat3 a = {1, 2, 3}, b = {4, 6, 3};
     float distanceSquared = 0;

@@ -12,6 +12,8 @@ packages=(
   wine wine64                              # runs the Windows tests and tools
   googletest libbenchmark-dev              # GoogleTest sources, Google Benchmark
   pkgconf                                  # the example consumer built through pkg-config
+  llvm-14                                  # llvm-dlltool (host DLL import library), llvm-pdbutil, llvm-objdump
+  dpkg-dev lintian help2man zip unzip      # the release packages (scripts/package.sh) and their checks
 )
 
 missing=()

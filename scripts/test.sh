@@ -2,8 +2,9 @@
 # All tests: installs what is missing, builds, runs the suite natively against the Linux
 # module built by gcc and by clang, builds and runs the example consumer against a staged
 # install, checks a build for other engine names, runs the suite under Wine against the DLL and
-# the sanitizer build's suite, runs each fuzz target briefly, and compares every artifact's
-# digests with the golden digests.
+# the sanitizer build's suite, runs each fuzz target briefly, compares every artifact's digests
+# with the golden digests, makes and checks the release packages, and rebuilds the module files
+# in another folder to the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -30,6 +31,12 @@ scripts/build.sh linux-fuzz
 scripts/fuzz.sh 15
 
 scripts/compare-digests.sh
+
+# The release: the packages made from the trees built above, checked as a user receives them,
+# and the two module files built again in another folder to the same bytes.
+scripts/package.sh
+scripts/test-packages.sh
+scripts/test-reproducible.sh
 
 # Conformance as a user checks a module build: kinema check on every module built, each with
 # the tool built beside it (the DLL with the Windows tool under Wine).

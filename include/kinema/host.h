@@ -19,8 +19,14 @@
 
 #include "kinema/kernels.h"
 
+/* The Windows host DLL exports the C interface and nothing else; a program using the DLL needs
+   only this header and the import library (function calls go through the import thunks). */
 #ifndef KINEMA_HOST_API
+#if defined(_WIN32) && defined(KINEMA_HOST_BUILDING_DLL)
+#define KINEMA_HOST_API __declspec(dllexport)
+#else
 #define KINEMA_HOST_API
+#endif
 #endif
 
 #ifdef __cplusplus
@@ -77,6 +83,10 @@ extern "C"
     typedef int (*KinemaSafetyCheckHandler)(void* context, KinemaAccess access,
                                             const KinemaSafetyHandle* handle);
     KINEMA_HOST_API void KinemaSetSafetyCheckHandler(KinemaSafetyCheckHandler handler, void* context);
+
+    /* The kinema_kernels release this library belongs to, e.g. "1.0.0" ("1.0.0+dirty" for a build
+       of a tree with uncommitted changes). */
+    KINEMA_HOST_API const char* KinemaVersion(void);
 
 #ifdef __cplusplus
 }

@@ -266,6 +266,9 @@ enum class Access
 using SafetyCheckHandler = std::function<bool(Access access, const KinemaSafetyHandle& handle)>;
 void SetSafetyCheckHandler(SafetyCheckHandler handler);
 
+// The kinema_kernels release this library belongs to, e.g. "1.0.0" (KinemaVersion in C).
+const char* Version();
+
 // What this library hands a module for each engine name it resolves, or nullptr for a name it
 // does not know.
 void* EngineFunction(const char* name);

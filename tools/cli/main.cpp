@@ -1,6 +1,7 @@
 // kinema: the kernel module outside the engine. Inspects a module file, calls its kernels,
 // checks it against the golden digests and draws what its kernels compute.
 
+#include "kinema/host.hpp"
 #include "module/engine_names.h"
 #include "tools/cli/command.h"
 #include "tools/cli/value_text.h"
@@ -21,6 +22,7 @@ void PrintOverview(std::FILE* stream = stdout)
 {
     std::fputs("usage: kinema COMMAND [ARGUMENTS...]\n"
                "       kinema COMMAND --help\n"
+               "       kinema --version\n"
                "\n"
                "The kernel module outside the engine: each command loads a module file as the engine\n"
                "does (" KINEMA_INITIALIZE_NAME ", then " KINEMA_SETUP_EXTRA_NAME
@@ -81,6 +83,11 @@ int main(int argc, char** argv)
     if (arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "help")
     {
         PrintOverview(stdout);
+        return 0;
+    }
+    if (arguments[0] == "--version")
+    {
+        std::printf("kinema %s\n", kinema::host::Version());
         return 0;
     }
     const Command* command = nullptr;
