@@ -58,7 +58,9 @@ Options TakeOwnFlags(int& argc, char** argv)
 
 std::vector<bench::Comparison> Comparisons(const standin::ModuleFile& module)
 {
-    std::vector<bench::Comparison> comparisons = bench::PerCallComparisons(module);
+    std::vector<bench::Comparison> comparisons = bench::VariedCallComparisons(module);
+    for (bench::Comparison& c : bench::PerCallComparisons(module))
+        comparisons.push_back(std::move(c));
     for (bench::Comparison& c : bench::PerPointComparisons(module))
         comparisons.push_back(std::move(c));
     return comparisons;

@@ -35,6 +35,9 @@ struct Target
     double allowanceNs = 0;
     std::int64_t fromPoints = 0;
     const char* text = "";
+    // Also allowed: the wrapper floor, DistanceSquared3's export - plain in the same run
+    // (what any export costs beyond its body), added to allowanceNs.
+    bool plusWrapperFloor = false;
 };
 
 using BenchmarkBody = std::function<void(benchmark::State&)>;
@@ -76,6 +79,7 @@ struct Comparison
 // The comparisons, with the exports of module.
 std::vector<Comparison> PerCallComparisons(const standin::ModuleFile& module);
 std::vector<Comparison> PerPointComparisons(const standin::ModuleFile& module);
+std::vector<Comparison> VariedCallComparisons(const standin::ModuleFile& module);
 
 // The first export of the kernel called name in module.
 template <typename Function> Function ExportOf(const standin::ModuleFile& module, const char* name)

@@ -1,59 +1,120 @@
-// What the host library's C call function adds to a kernel call: DistanceSquared3 through
-// KinemaDistanceSquared3 (argument checks, the export looked up by index, a try block) against
-// the same export called through the C++ kernel table.
+// kinema_host_bench: what a kernel call through the host library costs, as a program linking
+// it sees: DistanceSquared3 through the C++ kernel table and through the C call function,
+// each against the same arithmetic as an ordinary function reached through a pointer. The
+// host library supplies the chain accessor every export calls twice, so this is where its
+// thread-local chain head shows. The library is the shared one on Linux (as a program links
+// it), the static one on Windows.
+//
+//   kinema_host_bench [--summary_clock=wall] [Google Benchmark flags]
 
+#include "bench/comparison.h"
+#include "bench/summary.h"
 #include "kinema/host.h"
 #include "kinema/host.hpp"
 
-#include <benchmark/benchmark.h>
-
+#include <cstring>
 #include <filesystem>
 
 namespace
 {
 
-// The host library starts a module file once per process: it gets a copy of its own, apart from
-// the one the engine stand-in starts for the other benchmarks.
+// The host library starts a module file once per process.
 const kinema::host::Module& HostModule()
 {
-    static const kinema::host::Module module = []
-    {
-        const std::filesystem::path source(kinema::host::DefaultModulePath());
-        const auto copy =
-            std::filesystem::temp_directory_path() / ("kinema-host-bench" + source.extension().string());
-        std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
-        return kinema::host::Module(copy.string());
-    }();
+    static const kinema::host::Module module(kinema::host::DefaultModulePath());
     return module;
 }
 
-void DistanceSquared3ThroughKernelTable(benchmark::State& state)
+struct Inputs
 {
-    const auto kernel = HostModule().Kernels().DistanceSquared3;
-    KinemaFloat3 a{1, 2, 3}, b{4, 6, 3};
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(&a);
-        benchmark::DoNotOptimize(kernel(&a, &b));
-    }
+    KinemaFloat3 a, b;
+};
+
+// The kernel's arithmetic written plainly, in its own function.
+[[gnu::noinline]] float PlainDistanceSquared3(const KinemaFloat3* a, const KinemaFloat3* b)
+{
+    const float dx = a->x - b->x, dy = a->y - b->y, dz = a->z - b->z;
+    return (dx * dx + dy * dy) + dz * dz;
 }
 
-void DistanceSquared3ThroughCCall(benchmark::State& state)
+template <typename Call> bench::BenchmarkBody Timed(Call call)
 {
-    KinemaModule* module = nullptr;
-    KinemaOpenModule(HostModule().Path().c_str(), &module);
-    KinemaFloat3 a{1, 2, 3}, b{4, 6, 3};
-    float d = 0;
-    for (auto _ : state)
+    return [call](benchmark::State& state)
     {
-        benchmark::DoNotOptimize(&a);
-        benchmark::DoNotOptimize(KinemaDistanceSquared3(module, &a, &b, &d));
-        benchmark::DoNotOptimize(d);
-    }
-    KinemaCloseModule(module);
+        Inputs in{{1.2345678f, -2.7182817f, 3.1415927f}, {4.0001f, 6.5432f, -3.3333f}};
+        for (auto _ : state)
+        {
+            benchmark::DoNotOptimize(in);
+            auto result = call(in);
+            benchmark::DoNotOptimize(result);
+        }
+        state.SetItemsProcessed(state.iterations());
+    };
+}
+
+bench::Comparison ThroughHostLibrary()
+{
+#if defined(_WIN32)
+    constexpr bench::Target target{1.0, 8.0, 0, "<= plain + 8 ns"};
+#else
+    constexpr bench::Target target{1.0, 6.0, 0, "<= plain + 6 ns"};
+#endif
+    using Kernel = float (*)(const KinemaFloat3*, const KinemaFloat3*);
+    const Kernel kernel = HostModule().Kernels().DistanceSquared3;
+    Kernel plain = &PlainDistanceSquared3;
+    benchmark::DoNotOptimize(plain); // a call through a pointer, as the export is reached
+
+    bench::Comparison c;
+    c.kernel = "DistanceSquared3";
+    c.variant = "host_library";
+    c.measure = bench::Measure::PerCall;
+    c.target = target;
+    c.exported = Timed([kernel](Inputs& in) { return kernel(&in.a, &in.b); });
+    c.plain = Timed([plain](Inputs& in) { return plain(&in.a, &in.b); });
+    KinemaModule* module = nullptr;
+    KinemaOpenModule(HostModule().Path().c_str(), &module); // held open for the process
+    c.references.push_back({"c_call", "through KinemaDistanceSquared3 (checks, lookup, try)",
+                            Timed(
+                                [module](Inputs& in)
+                                {
+                                    float d = 0;
+                                    KinemaDistanceSquared3(module, &in.a, &in.b, &d);
+                                    return d;
+                                }),
+                            bench::Reference::AnotherCaller});
+    return c;
 }
 
 } // namespace
 
-BENCHMARK(DistanceSquared3ThroughKernelTable);
-BENCHMARK(DistanceSquared3ThroughCCall);
+int main(int argc, char** argv)
+{
+    bool wallClock = false;
+    int kept = 0;
+    for (int i = 0; i < argc; ++i)
+        if (i > 0 && std::strcmp(argv[i], "--summary_clock=wall") == 0)
+            wallClock = true;
+        else
+            argv[kept++] = argv[i];
+    argc = kept;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    const std::vector<bench::Comparison> comparisons{ThroughHostLibrary()};
+    for (const bench::Comparison& c : comparisons)
+    {
+        benchmark::RegisterBenchmark(bench::BenchmarkName(c, "export").c_str(), c.exported)
+            ->Unit(benchmark::kNanosecond);
+        benchmark::RegisterBenchmark(bench::BenchmarkName(c, "plain").c_str(), c.plain)
+            ->Unit(benchmark::kNanosecond);
+        for (const bench::Reference& reference : c.references)
+            benchmark::RegisterBenchmark(bench::BenchmarkName(c, reference.side).c_str(), reference.body)
+                ->Unit(benchmark::kNanosecond);
+    }
+    bench::RunCollector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    bench::PrintSummary(stdout, comparisons, wallClock ? collector.Wall() : collector.Cpu(),
+                        wallClock ? "wall" : "CPU");
+    benchmark::Shutdown();
+    return 0;
+}

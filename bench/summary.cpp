@@ -1,6 +1,7 @@
 #include "bench/summary.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace bench
 {
@@ -39,9 +40,10 @@ std::string Label(const Comparison& c)
     return c.variant.empty() ? c.kernel : c.kernel + "/" + c.variant;
 }
 
-const char* Verdict(const Target& target, double measured, double plain)
+const char* Verdict(const Target& target, double measured, double plain, double floorNs)
 {
-    return measured <= target.factor * plain + target.allowanceNs ? "met" : "NOT MET";
+    const double allowance = target.allowanceNs + (target.plusWrapperFloor ? floorNs : 0.0);
+    return measured <= target.factor * plain + allowance ? "met" : "NOT MET";
 }
 
 // One line: what was measured against what, the difference or ratio, and the target.
@@ -52,6 +54,7 @@ struct Line
     const std::vector<double>* measured;
     const std::vector<double>* against;
     const Target* target; // nullptr: shown for comparison only
+    double floorNs;       // the wrapper floor of this run (per call)
 };
 
 void Print(std::FILE* out, const Line& line)
@@ -64,28 +67,29 @@ void Print(std::FILE* out, const Line& line)
                              : targeted             ? line.target->text
                                                     : "(no target)";
     if (line.points == 0)
-        std::fprintf(out, "%-47s %9.2f %9.2f %+10.2f  ", line.label.c_str(), m, a, m - a);
+        std::fprintf(out, "%-47s %9.2f %9.2f %+10.2f %6.2fx  ", line.label.c_str(), m, a, m - a, m / a);
     else
         std::fprintf(out, "%-40s %6lld %9.3f %9.3f %9.2fx  ", line.label.c_str(),
                      static_cast<long long>(line.points), m, a, m / a);
-    std::fprintf(out, " %-24s %-8s", targetText, targeted ? Verdict(*line.target, m, a) : "");
+    std::fprintf(out, " %-24s %-8s", targetText, targeted ? Verdict(*line.target, m, a, line.floorNs) : "");
     // The fastest repetitions: interference from other work only ever adds time, so on a
     // busy machine their difference or ratio is the steadier reading of the intrinsic cost.
     const double fm = Fastest(*line.measured) / count, fa = Fastest(*line.against) / count;
     if (line.points == 0)
-        std::fprintf(out, " %9.2f %9.2f %+10.2f", fm, fa, fm - fa);
+        std::fprintf(out, " %9.2f %9.2f %+10.2f %6.2fx", fm, fa, fm - fa, fm / fa);
     else
         std::fprintf(out, " %9.3f %9.3f %9.2fx", fm, fa, fm / fa);
     std::fprintf(out, " %5.0f%% %4.0f%%\n", SpreadPercent(*line.measured), SpreadPercent(*line.against));
 }
 
 // The export against the plain reference, then the further sides of the comparison.
-void PrintComparison(std::FILE* out, const Comparison& c, std::int64_t points, const Timings& ns)
+void PrintComparison(std::FILE* out, const Comparison& c, std::int64_t points, const Timings& ns,
+                     double floorNs)
 {
     const auto* exported = Find(ns, ReportedName(c, "export", points));
     const auto* plain = Find(ns, ReportedName(c, "plain", points));
     if (exported == nullptr || plain == nullptr) return;
-    Print(out, {Label(c), points, exported, plain, &c.target});
+    Print(out, {Label(c), points, exported, plain, &c.target, floorNs});
     for (const Reference& reference : c.references)
     {
         const auto* side = Find(ns, ReportedName(c, reference.side, points));
@@ -94,16 +98,31 @@ void PrintComparison(std::FILE* out, const Comparison& c, std::int64_t points, c
         switch (reference.role)
         {
         case Reference::AnotherCaller:
-            Print(out, {label, points, side, plain, nullptr});
+            Print(out, {label, points, side, plain, nullptr, floorNs});
             break;
         case Reference::AnotherBaseline:
-            Print(out, {label, points, exported, side, nullptr});
+            Print(out, {label, points, exported, side, nullptr, floorNs});
             break;
         case Reference::AnotherModule:
-            Print(out, {label, points, side, plain, &c.target});
+            Print(out, {label, points, side, plain, &c.target, floorNs});
             break;
         }
     }
+}
+
+// The wrapper floor: DistanceSquared3's export - plain (medians) over varied inputs, or over its
+// fixed input when the varied run was filtered out; none when neither ran.
+std::optional<double> WrapperFloor(const std::vector<Comparison>& comparisons, const Timings& ns)
+{
+    for (const char* variant : {"varied", ""})
+        for (const Comparison& c : comparisons)
+            if (c.kernel == "DistanceSquared3" && c.variant == variant)
+            {
+                const auto* exported = Find(ns, ReportedName(c, "export", 0));
+                const auto* plain = Find(ns, ReportedName(c, "plain", 0));
+                if (exported != nullptr && plain != nullptr) return Median(*exported) - Median(*plain);
+            }
+    return std::nullopt;
 }
 
 } // namespace
@@ -127,25 +146,31 @@ void PrintSummary(std::FILE* out, const std::vector<Comparison>& comparisons, co
         repetitions = std::max(repetitions, values.size());
     std::fprintf(out,
                  "\nExports against their plain references, in %s time over %zu repetition(s).\n"
-                 "Each line: what was measured and against what, as medians, their difference (per\n"
-                 "call) or ratio (per point) and the target, judged on the medians; then the same\n"
+                 "Each line: what was measured and against what, as medians, their difference and\n"
+                 "ratio (per call) or ratio (per point) and the target, judged on the medians (\"floor\"\n"
+                 "is the wrapper floor of this run); then the same\n"
                  "from the fastest repetition of each; then the spread (max - min) / median of each.\n"
                  "Indented lines: a C wrapper around the plain body, against plain; the export\n"
                  "against the compiler-vectorised plain loop; the baseline module's export,\n"
                  "against plain.\n",
                  clock, repetitions);
 
-    std::fprintf(out, "\n%-47s %9s %9s %10s   %-24s %-8s %9s %9s %10s %12s\n", "per call (ns)", "measured",
-                 "plain", "difference", "target", "", "fastest", "plain", "difference", "spread");
+    const std::optional<double> floor = WrapperFloor(comparisons, nanoseconds);
+    if (floor)
+        std::fprintf(out, "\nThe wrapper floor (DistanceSquared3, export - plain): %+.2f ns.\n", *floor);
+    const double floorNs = floor.value_or(0.0);
+    std::fprintf(out, "\n%-47s %9s %9s %10s %7s   %-24s %-8s %9s %9s %10s %7s %12s\n", "per call (ns)",
+                 "measured", "plain", "difference", "ratio", "target", "", "fastest", "plain", "difference",
+                 "ratio", "spread");
     for (const Comparison& c : comparisons)
-        if (c.measure == Measure::PerCall) PrintComparison(out, c, 0, nanoseconds);
+        if (c.measure == Measure::PerCall) PrintComparison(out, c, 0, nanoseconds, floorNs);
 
     std::fprintf(out, "\n%-40s %6s %9s %9s %10s   %-24s %-8s %9s %9s %10s %12s\n", "per point (ns)", "points",
                  "measured", "against", "ratio", "target", "", "fastest", "against", "ratio", "spread");
     for (const Comparison& c : comparisons)
         if (c.measure == Measure::PerPoint)
             for (const std::int64_t points : PointCounts)
-                PrintComparison(out, c, points, nanoseconds);
+                PrintComparison(out, c, points, nanoseconds, floorNs);
 }
 
 } // namespace bench

@@ -6,7 +6,7 @@
 // operators, Dot3, Dot4 and Cross3 already do): they keep the written first operand first,
 // which decides the NaN that comes out. Subtraction and division need no helper.
 //
-// Square roots go through SSE intrinsics rather than <cmath>: std::sqrt may set errno
+// Square roots are the SSE instruction rather than <cmath>: std::sqrt may set errno
 // through a libm call, and the Windows module links no C runtime at all.
 #pragma once
 
@@ -77,14 +77,20 @@ inline float Mul(float a, float b)
 
 #undef KINEMA_SECOND_OPERAND
 
+// One sqrtss (sqrtsd) on the value's own register. Written with the intrinsics, gcc builds
+// the zeroed vector _mm_set_ss asks for by a round trip through a general register (movd out,
+// movd back), which put some ten cycles on every root of a chain of them; the upper lanes
+// are never read, so the instruction may leave them as they are.
 inline float Sqrt(float x)
 {
-    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(x)));
+    asm("sqrtss %0, %0" : "+x"(x));
+    return x;
 }
 
 inline double Sqrt(double x)
 {
-    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x)));
+    asm("sqrtsd %0, %0" : "+x"(x));
+    return x;
 }
 
 // min and max select by a comparison, so NaN behaviour is defined: when either operand is
@@ -242,6 +248,12 @@ inline float Dot4(Float4 a, Float4 b)
 inline float LengthSquared3(Float3 v)
 {
     return Dot3(v, v);
+}
+
+// |v| = sqrt((vx vx + vy vy) + vz vz).
+inline float Length3(Float3 v)
+{
+    return Sqrt(Dot3(v, v));
 }
 
 // Each component one rounded product minus another.

@@ -6,8 +6,19 @@
 #include "kinema/host.hpp"
 #include "module/engine_names.h"
 
+#include <cstdint>
 #include <cstring>
 #include <mutex>
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 namespace kinema::host
 {
@@ -15,7 +26,61 @@ namespace kinema::host
 namespace
 {
 
-thread_local void* chainHead = nullptr;
+#if defined(_WIN32)
+
+// The chain head lives in a native TLS slot of the thread's environment block. MinGW's
+// thread_local is emulated: every access is a call into the C runtime that looks the variable
+// up (some 25 ns a kernel call under Wine). A TlsAlloc index below 64 names a slot of the
+// block itself, at a fixed offset from the block's own address (gs:[0x30]), so the accessor
+// is two loads and no call, as TlsGetValue itself reads it. Higher indices live in a block
+// allocated per thread on first use; a process that has used up the first 64 gets the
+// emulated variable instead.
+constexpr std::uintptr_t TebTlsSlots = 0x1480;
+thread_local void* chainHeadFallback = nullptr;
+
+// The calling thread's slots: the block's address is its own field at gs:[0x30].
+void** TlsSlots()
+{
+    std::uintptr_t block;
+    asm("movq %%gs:0x30, %0" : "=r"(block));
+    return reinterpret_cast<void**>(block + TebTlsSlots);
+}
+
+// The slot's index when it lies in the block, or -1; the offset is checked once against the
+// system's own accessor.
+long DirectSlotIndex()
+{
+    const DWORD index = TlsAlloc();
+    if (index == TLS_OUT_OF_INDEXES || index >= 64) return -1L;
+    static int probe;
+    TlsSetValue(index, &probe);
+    const bool found = TlsSlots()[index] == &probe;
+    TlsSetValue(index, nullptr);
+    return found ? static_cast<long>(index) : -1L;
+}
+
+void*& ChainHeadSlot()
+{
+    static const long index = DirectSlotIndex();
+    if (index < 0) [[unlikely]]
+        return chainHeadFallback;
+    return TlsSlots()[index];
+}
+
+#else
+
+// Initial-exec: the slot is at a fixed offset from the thread pointer, read without the
+// __tls_get_addr call a shared library's variable otherwise costs on every access. The
+// library is linked into its program (never opened late), so its TLS is part of the static
+// block.
+__attribute__((tls_model("initial-exec"))) thread_local void* chainHead = nullptr;
+
+void*& ChainHeadSlot()
+{
+    return chainHead;
+}
+
+#endif
 
 std::mutex handlerMutex;
 SafetyCheckHandler& Handler()
@@ -28,7 +93,8 @@ SafetyCheckHandler& Handler()
 // access was refused, which leaves by an exception instead of returning through its wrapper.
 void UnlinkFailingCall()
 {
-    if (chainHead != nullptr) chainHead = *static_cast<void**>(chainHead);
+    void*& head = ChainHeadSlot();
+    if (head != nullptr) head = *static_cast<void**>(head);
 }
 
 void Check(Access access, const void* safetyHandleCopy)
@@ -85,7 +151,7 @@ void SetSafetyCheckHandler(SafetyCheckHandler handler)
 
 void** ThreadChainHead()
 {
-    return &chainHead;
+    return &ChainHeadSlot();
 }
 
 // Spherical interpolation of two directions along the shorter great circle, a at t = 0

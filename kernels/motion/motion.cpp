@@ -14,11 +14,6 @@ namespace
 constexpr float NegligibleDrop = 9.536743e-7f;
 static_assert(NegligibleDrop == 0x1p-20f);
 
-float Length3(Float3 v)
-{
-    return Sqrt(Dot3(v, v));
-}
-
 // The limit-vector rule. True when some component of a exceeds that of b in magnitude; a
 // comparison with NaN is false, so a NaN never counts as exceeding.
 bool AnyMagnitudeExceeds(Float3 a, Float3 b)

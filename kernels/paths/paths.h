@@ -36,12 +36,6 @@ struct CubicControls
     Float3 p0, p1, p2, p3;
 };
 
-/// |d| = sqrt((dx dx + dy dy) + dz dz).
-inline float Length3(Float3 d)
-{
-    return Sqrt(LengthSquared3(d));
-}
-
 /// The point of a cubic at t (no clamp: t outside [0, 1] extrapolates).
 ///   u = 1 - t;  uu = u u;  uuu = u uu;  tt = t t;  ttt = t tt
 ///   w0 = uuu;  w1 = t (uu 3);  w2 = tt (u 3);  w3 = ttt

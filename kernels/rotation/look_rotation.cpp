@@ -1,4 +1,5 @@
 #include "core/arithmetic.h"
+#include "core/quat_store.h"
 #include "kernels/geometry/geometry.h"
 #include "kernels/rotation/rotation.h"
 
@@ -22,7 +23,7 @@ void LookRotationOrthoUp(const Float3* forward, const Float3* up, Quat* out)
     const Float3 upFlat = Cross3(f, Cross3(*up, f)); // up re-orthogonalised, scaled by |f|^2
     const Float3 right = Normalised(Cross3(upFlat, f));
     const Float3 upAxis = Cross3(f, right);
-    *out = QuatFromBasis(right, upAxis, f); // f as given, not normalised
+    StoreQuat(out, QuatFromBasis(right, upAxis, f)); // f as given, not normalised
 }
 
 void LookRotationOnPlane(const Float3* forward, const Float3* up, Quat* out)
@@ -31,7 +32,7 @@ void LookRotationOnPlane(const Float3* forward, const Float3* up, Quat* out)
     const Float3 f = ProjectOnPlane3(*forward, u); // not normalised: its length enters the basis
     const Float3 right = Normalised(Cross3(u, f));
     const Float3 upAxis = Cross3(f, right);
-    *out = QuatFromBasis(right, upAxis, f);
+    StoreQuat(out, QuatFromBasis(right, upAxis, f));
 }
 
 } // namespace kinema

@@ -10,11 +10,17 @@ using transform_detail::WriteRecord;
 
 // Every read goes back to the caller's memory after the write before it: a target or a scale
 // laid over the current pose sees the values that the earlier steps stored.
+//
+// Flattened: QuatSlerp, which several kernels share, is inlined here whatever the compiler's
+// size limits say. Called out of line it returns the quaternion in two register halves, which
+// gcc joins for the 16-byte store through a stack slot (two stores, one wider load: a store
+// forwarding stall on every call).
 
-void BlendTransformToward(Pose* current, Float3* currentScale, const Pose* target, const Float3* targetScale,
-                          float deltaTime, Truth blendPosition, float positionRate, float positionWeight,
-                          Truth blendRotation, float rotationRate, float rotationWeight, Truth blendScale,
-                          float scaleRate, float scaleWeight)
+[[gnu::flatten]] void BlendTransformToward(Pose* current, Float3* currentScale, const Pose* target,
+                                           const Float3* targetScale, float deltaTime, Truth blendPosition,
+                                           float positionRate, float positionWeight, Truth blendRotation,
+                                           float rotationRate, float rotationWeight, Truth blendScale,
+                                           float scaleRate, float scaleWeight)
 {
     Float3* const position = &current->position;
     const Float3* const targetPosition = &target->position;
@@ -48,8 +54,9 @@ void BlendTransformToward(Pose* current, Float3* currentScale, const Pose* targe
         WriteRecord(currentScale, ReadRecord(targetScale));
 }
 
-void AdvanceTransformTransition(Pose* current, Float3* currentScale, const Pose* target,
-                                const Float3* targetScale, float deltaTime, float duration, float* elapsed)
+[[gnu::flatten]] void AdvanceTransformTransition(Pose* current, Float3* currentScale, const Pose* target,
+                                                 const Float3* targetScale, float deltaTime, float duration,
+                                                 float* elapsed)
 {
     const float u = ReadRecord(elapsed) / duration; // unclamped; duration 0 gives inf or NaN
     WriteRecord(&current->position, Lerp(ReadRecord(&current->position), ReadRecord(&target->position), u));

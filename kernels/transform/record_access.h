@@ -7,6 +7,8 @@
 // bytes forbids that, so every access through a caller's pointer goes through these two.
 #pragma once
 
+#include "core/quat_store.h"
+
 #include <cstring>
 
 namespace kinema::transform_detail
@@ -22,6 +24,12 @@ template <typename Record> inline Record ReadRecord(const Record* source)
 template <typename Record> inline void WriteRecord(Record* destination, const Record& value)
 {
     std::memcpy(static_cast<void*>(destination), &value, sizeof value);
+}
+
+// A quaternion leaves as one 16-byte store (core/quat_store.h).
+inline void WriteRecord(Quat* destination, const Quat& value)
+{
+    StoreQuat(destination, value);
 }
 
 } // namespace kinema::transform_detail

@@ -10,9 +10,11 @@ namespace kinema
 using transform_detail::ReadRecord;
 using transform_detail::WriteRecord;
 
-void StagedApproachPose(const Float3* fromPosition, const Quat* fromRotation, const Float3* toPosition,
-                        const Quat* toRotation, float level, float positionRange, float angleRange,
-                        Float3* outPosition, Quat* outRotation)
+// Flattened, as the blending kernels are: QuatSlerp inline, its result stored at once.
+[[gnu::flatten]] void StagedApproachPose(const Float3* fromPosition, const Quat* fromRotation,
+                                         const Float3* toPosition, const Quat* toRotation, float level,
+                                         float positionRange, float angleRange, Float3* outPosition,
+                                         Quat* outRotation)
 {
     if (!(positionRange > 0.0f)) // zero, negative or NaN: snap
         WriteRecord(outPosition, ReadRecord(toPosition));
@@ -36,8 +38,9 @@ void StagedApproachPose(const Float3* fromPosition, const Quat* fromRotation, co
     WriteRecord(outRotation, QuatSlerp(from, to, StagedWeight(x, level)));
 }
 
-void StagedApproachNearerRotation(const Quat* first, const Quat* reference, const Quat* second, float level,
-                                  float firstRange, float secondRange, float levelScale, Quat* out)
+[[gnu::flatten]] void StagedApproachNearerRotation(const Quat* first, const Quat* reference,
+                                                   const Quat* second, float level, float firstRange,
+                                                   float secondRange, float levelScale, Quat* out)
 {
     if (!(firstRange > 0.0f)) // secondRange is not tested
     {
