@@ -115,13 +115,7 @@ void Register(const std::vector<bench::Comparison>& comparisons)
     {
         if (c.measure == bench::Measure::PerCall)
         {
-            benchmark::RegisterBenchmark(bench::BenchmarkName(c, "export").c_str(), c.exported)
-                ->Unit(benchmark::kNanosecond);
-            benchmark::RegisterBenchmark(bench::BenchmarkName(c, "plain").c_str(), c.plain)
-                ->Unit(benchmark::kNanosecond);
-            for (const bench::Reference& reference : c.references)
-                benchmark::RegisterBenchmark(bench::BenchmarkName(c, reference.side).c_str(), reference.body)
-                    ->Unit(benchmark::kNanosecond);
+            bench::RegisterPerCall(c);
             continue;
         }
         for (const std::int64_t points : bench::PointCounts)

@@ -10,6 +10,17 @@ std::string BenchmarkName(const Comparison& comparison, const std::string& side)
     return name + "/" + side;
 }
 
+void RegisterPerCall(const Comparison& comparison)
+{
+    benchmark::RegisterBenchmark(BenchmarkName(comparison, "export").c_str(), comparison.exported)
+        ->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark(BenchmarkName(comparison, "plain").c_str(), comparison.plain)
+        ->Unit(benchmark::kNanosecond);
+    for (const Reference& reference : comparison.references)
+        benchmark::RegisterBenchmark(BenchmarkName(comparison, reference.side).c_str(), reference.body)
+            ->Unit(benchmark::kNanosecond);
+}
+
 std::string ReportedName(const Comparison& comparison, const std::string& side, std::int64_t points)
 {
     const std::string name = BenchmarkName(comparison, side);

@@ -81,6 +81,16 @@ std::vector<Comparison> PerCallComparisons(const standin::ModuleFile& module);
 std::vector<Comparison> PerPointComparisons(const standin::ModuleFile& module);
 std::vector<Comparison> VariedCallComparisons(const standin::ModuleFile& module);
 
+// The stand-in's slerp records every call it serves; calling this once per slerping call
+// forgets them every 1024 calls, which keeps that record small (a long one would cost cache
+// misses that have nothing to do with either side) and a long run's memory flat. Both sides of
+// a comparison pay the same.
+void ForgetSlerpCallsNowAndThen();
+
+// Registers the comparison's sides (and its further references) as per-call benchmarks, each
+// under its own name.
+void RegisterPerCall(const Comparison& comparison);
+
 // The first export of the kernel called name in module.
 template <typename Function> Function ExportOf(const standin::ModuleFile& module, const char* name)
 {

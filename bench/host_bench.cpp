@@ -102,15 +102,7 @@ int main(int argc, char** argv)
 
     const std::vector<bench::Comparison> comparisons{ThroughHostLibrary()};
     for (const bench::Comparison& c : comparisons)
-    {
-        benchmark::RegisterBenchmark(bench::BenchmarkName(c, "export").c_str(), c.exported)
-            ->Unit(benchmark::kNanosecond);
-        benchmark::RegisterBenchmark(bench::BenchmarkName(c, "plain").c_str(), c.plain)
-            ->Unit(benchmark::kNanosecond);
-        for (const bench::Reference& reference : c.references)
-            benchmark::RegisterBenchmark(bench::BenchmarkName(c, reference.side).c_str(), reference.body)
-                ->Unit(benchmark::kNanosecond);
-    }
+        bench::RegisterPerCall(c);
     bench::RunCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     bench::PrintSummary(stdout, comparisons, wallClock ? collector.Wall() : collector.Cpu(),

@@ -47,15 +47,6 @@ Comparison PerCall(std::string kernel, Target target, Inputs inputs, ExportCall 
     return c;
 }
 
-// The stand-in's slerp records every call it serves; forgetting them every 1024 calls keeps
-// that record small (a long one would cost cache misses that have nothing to do with either
-// side) and a long run's memory flat. Both sides of the comparison pay the same.
-void ForgetSlerpCallsNowAndThen()
-{
-    static std::uint32_t calls = 0;
-    if ((++calls & 0x3FFu) == 0) standin::ResetLog();
-}
-
 Comparison DistanceSquared3(const standin::ModuleFile& module)
 {
     struct Inputs
@@ -290,6 +281,12 @@ Comparison SteerBallisticVelocity(const standin::ModuleFile& module)
 }
 
 } // namespace
+
+void ForgetSlerpCallsNowAndThen()
+{
+    static std::uint32_t calls = 0;
+    if ((++calls & 0x3FFu) == 0) standin::ResetLog();
+}
 
 std::vector<Comparison> PerCallComparisons(const standin::ModuleFile& module)
 {

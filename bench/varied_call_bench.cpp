@@ -345,14 +345,6 @@ Comparison StagedApproachPose(const standin::ModuleFile& module)
         });
 }
 
-// The stand-in's slerp records every call it serves; forgetting them every 1024 calls keeps
-// that record small and a long run's memory flat. Both sides pay the same.
-void ForgetSlerpCallsNowAndThen()
-{
-    static std::uint32_t calls = 0;
-    if ((++calls & 0x3FFu) == 0) standin::ResetLog();
-}
-
 Comparison SteerBallisticVelocity(const standin::ModuleFile& module)
 {
     struct Record

@@ -46,6 +46,15 @@
     movaps %xmm15, \record + RECORD_VECTORS + 9 * 16(%rsp)
 .endm
 
+/* XMM6-XMM15 back from the vector slots of the record rcx points to. */
+.macro RESTORE_VECTORS
+    .set SLOT, 0
+    .irp vector, xmm6, xmm7, xmm8, xmm9, xmm10, xmm11, xmm12, xmm13, xmm14, xmm15
+    movaps RECORD_VECTORS + SLOT * 16(%rcx), %\vector
+    .set SLOT, SLOT + 1
+    .endr
+.endm
+
 /* With rax the chain-head slot chainAccessor() returned: record.previous = *slot, then
    *slot = &record. */
 .macro LINK_RECORD record
@@ -191,16 +200,7 @@ AbortHook:
     movq %rdx, 56(%rsp)
     call *HOST_CHAIN_ACCESSOR(%rip)
     movq (%rax), %rcx
-    movaps RECORD_VECTORS + 0 * 16(%rcx), %xmm6
-    movaps RECORD_VECTORS + 1 * 16(%rcx), %xmm7
-    movaps RECORD_VECTORS + 2 * 16(%rcx), %xmm8
-    movaps RECORD_VECTORS + 3 * 16(%rcx), %xmm9
-    movaps RECORD_VECTORS + 4 * 16(%rcx), %xmm10
-    movaps RECORD_VECTORS + 5 * 16(%rcx), %xmm11
-    movaps RECORD_VECTORS + 6 * 16(%rcx), %xmm12
-    movaps RECORD_VECTORS + 7 * 16(%rcx), %xmm13
-    movaps RECORD_VECTORS + 8 * 16(%rcx), %xmm14
-    movaps RECORD_VECTORS + 9 * 16(%rcx), %xmm15
+    RESTORE_VECTORS
     movq RECORD_PREVIOUS(%rcx), %rdx
     movq %rdx, (%rax)
     movq 48(%rsp), %rcx
@@ -309,16 +309,7 @@ AbortHook:
     .cfi_adjust_cfa_offset 8
     call *HOST_CHAIN_ACCESSOR(%rip)
     movq (%rax), %rcx
-    movaps RECORD_VECTORS + 0 * 16(%rcx), %xmm6
-    movaps RECORD_VECTORS + 1 * 16(%rcx), %xmm7
-    movaps RECORD_VECTORS + 2 * 16(%rcx), %xmm8
-    movaps RECORD_VECTORS + 3 * 16(%rcx), %xmm9
-    movaps RECORD_VECTORS + 4 * 16(%rcx), %xmm10
-    movaps RECORD_VECTORS + 5 * 16(%rcx), %xmm11
-    movaps RECORD_VECTORS + 6 * 16(%rcx), %xmm12
-    movaps RECORD_VECTORS + 7 * 16(%rcx), %xmm13
-    movaps RECORD_VECTORS + 8 * 16(%rcx), %xmm14
-    movaps RECORD_VECTORS + 9 * 16(%rcx), %xmm15
+    RESTORE_VECTORS
     movq RECORD_PREVIOUS(%rcx), %rdx
     movq %rdx, (%rax)
     movq 8(%rsp), %rsi
