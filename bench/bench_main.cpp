@@ -149,7 +149,7 @@ int main(int argc, char** argv)
     if (!options.baselineModule.empty())
     {
         baseline = standin::LoadPrivateCopy(options.baselineModule);
-        standin::StartModule(*baseline);
+        standin::StartRecording(*baseline);
         std::printf("kinema_bench: baseline module %s\n", options.baselineModule.c_str());
         AddBaseline(comparisons, Comparisons(*baseline));
     }

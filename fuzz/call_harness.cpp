@@ -1,5 +1,4 @@
 #include "fuzz/call_harness.h"
-#include "module/engine_names.h"
 
 #include <algorithm>
 #include <atomic>
@@ -72,29 +71,20 @@ void Slerp(const KinemaFloat3*, const KinemaFloat3*, float, KinemaFloat3* result
     *result = {0, 0, 1};
 }
 
-[[noreturn]] void UnknownName()
-{
-    std::fputs("fuzz: the module called an engine function it did not resolve by a known name\n", stderr);
-    std::abort();
-}
-
-void* Resolve(const char* name)
-{
-    const std::string n(name);
-    if (n == KINEMA_ABORT_NAME) return reinterpret_cast<void*>(&Abort);
-    if (n == KINEMA_CHECK_WRITE_NAME) return reinterpret_cast<void*>(&CheckWrite);
-    if (n == KINEMA_CHECK_READ_NAME) return reinterpret_cast<void*>(&CheckRead);
-    if (n == KINEMA_VECTOR3_SLERP_NAME) return reinterpret_cast<void*>(&Slerp);
-    return reinterpret_cast<void*>(&UnknownName);
-}
+const kinema::host::EngineFunctions engine{
+    .abort = &Abort,
+    .checkWrite = &CheckWrite,
+    .checkRead = &CheckRead,
+    .vector3Slerp = &Slerp,
+    .chainHead = &ChainHead,
+};
 
 LoadedModule* Load(const char* label, const char* fileName)
 {
     auto* module = new LoadedModule{label, nullptr, {}};
     const std::string path = (std::filesystem::path(kinema::host::ExecutableDirectory()) / fileName).string();
     module->file = std::make_unique<kinema::host::ModuleFile>(path);
-    module->file->Get<void* (*)(void* (*)(const char*))>(KINEMA_INITIALIZE_NAME)(&Resolve);
-    module->file->Get<void* (*)(void** (*)())>(KINEMA_SETUP_EXTRA_NAME)(&ChainHead);
+    kinema::host::StartModule(*module->file, engine);
     std::size_t i = 0;
     const auto& list = kinema::host::KernelList();
 #define FUZZ_FILL(kernelName, kernelHash)                                                                    \

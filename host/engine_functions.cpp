@@ -182,13 +182,13 @@ void Vector3Slerp(const KinemaFloat3* aRecord, const KinemaFloat3* bRecord, floa
     std::memcpy(resultRecord, &result, sizeof result);
 }
 
-void* EngineFunction(const char* name)
+void* EngineFunction(const EngineFunctions& engine, const char* name)
 {
     const std::string n(name != nullptr ? name : "");
-    if (n == KINEMA_ABORT_NAME) return reinterpret_cast<void*>(&Abort);
-    if (n == KINEMA_CHECK_WRITE_NAME) return reinterpret_cast<void*>(&CheckWrite);
-    if (n == KINEMA_CHECK_READ_NAME) return reinterpret_cast<void*>(&CheckRead);
-    if (n == KINEMA_VECTOR3_SLERP_NAME) return reinterpret_cast<void*>(&Vector3Slerp);
+    if (n == KINEMA_ABORT_NAME) return reinterpret_cast<void*>(engine.abort);
+    if (n == KINEMA_CHECK_WRITE_NAME) return reinterpret_cast<void*>(engine.checkWrite);
+    if (n == KINEMA_CHECK_READ_NAME) return reinterpret_cast<void*>(engine.checkRead);
+    if (n == KINEMA_VECTOR3_SLERP_NAME) return reinterpret_cast<void*>(engine.vector3Slerp);
     return nullptr;
 }
 

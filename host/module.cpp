@@ -16,15 +16,55 @@ void* UnknownEngineFunctionAddress();
 namespace
 {
 
-// The names a module asks for while kinema.initialize runs on this thread.
-thread_local std::vector<std::string>* resolvedNames = nullptr;
+// The engine and the list of asked names of the start-up running on this thread: the resolver
+// the module calls is a plain function, with no argument to carry them.
+thread_local const EngineFunctions* startingEngine = nullptr;
+thread_local std::vector<std::string>* askedNames = nullptr;
 
-void* RecordingResolver(const char* name)
+void* ResolveForStart(const char* name)
 {
-    resolvedNames->emplace_back(name != nullptr ? name : "");
-    void* const function = EngineFunction(name);
+    askedNames->emplace_back(name != nullptr ? name : "");
+    void* const function = EngineFunction(*startingEngine, name);
     return function != nullptr ? function : UnknownEngineFunctionAddress();
 }
+
+} // namespace
+
+std::vector<std::string> StartModule(const ModuleFile& file, const EngineFunctions& engine)
+{
+    using Initialize = void* (*)(void* (*)(const char*));
+    using SetupExtra = void* (*)(void** (*)());
+    const auto initialize = file.Get<Initialize>(KINEMA_INITIALIZE_NAME);
+    const auto setupExtra = file.Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME);
+
+    std::vector<std::string> names;
+    struct Starting
+    {
+        Starting(const EngineFunctions& engine, std::vector<std::string>& names)
+        {
+            startingEngine = &engine;
+            askedNames = &names;
+        }
+        ~Starting()
+        {
+            startingEngine = nullptr;
+            askedNames = nullptr;
+        }
+    };
+    {
+        const Starting starting(engine, names);
+        initialize(&ResolveForStart);
+    }
+    for (const std::string& name : names)
+        if (EngineFunction(engine, name.c_str()) == nullptr)
+            throw ModuleRefused(file.Path() + ": asks the engine for " + name +
+                                ", which this host does not supply");
+    setupExtra(engine.chainHead);
+    return names;
+}
+
+namespace
+{
 
 // A module loaded by the platform loader is one instance per file, whoever loaded it; its
 // start-up runs once, by the first Module that opens it.
@@ -46,21 +86,6 @@ std::map<void*, std::shared_ptr<StartedInstance>>& Instances()
 constexpr const char* NativeFormatRefusal =
     NativeFormat == BinaryFormat::Elf64 ? "a Windows DLL; on Linux the host loads the ELF shared object"
                                         : "an ELF shared object; on Windows the host loads the DLL";
-
-void Start(StartedInstance& instance, const std::string& path)
-{
-    using Initialize = void* (*)(void* (*)(const char*));
-    using SetupExtra = void* (*)(void** (*)());
-    std::vector<std::string> names;
-    resolvedNames = &names;
-    instance.file->Get<Initialize>(KINEMA_INITIALIZE_NAME)(&RecordingResolver);
-    resolvedNames = nullptr;
-    for (const std::string& name : names)
-        if (EngineFunction(name.c_str()) == nullptr)
-            throw ModuleRefused(path + ": asks the engine for " + name + ", which this host does not supply");
-    instance.file->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&ThreadChainHead);
-    instance.resolvedNames = std::move(names);
-}
 
 } // namespace
 
@@ -122,7 +147,7 @@ Module::Module(const std::string& path) : state_(std::make_unique<State>())
             started->kernels[i] = started->file->Find(KernelList()[i].hash);
         try
         {
-            Start(*started, path);
+            started->resolvedNames = StartModule(*started->file);
         }
         catch (...)
         {

@@ -112,6 +112,85 @@ TEST(HostModule, AKernelsFailureIsAnExceptionWithTheChainRestored)
     EXPECT_EQ(*kinema::host::ThreadChainHead(), before);
 }
 
+// A caller's own engine: its abort, its write check and its chain-head slot, not the
+// library's, are what the started module calls.
+thread_local void* ownChainHead = nullptr;
+void** OwnChainHead()
+{
+    return &ownChainHead;
+}
+std::vector<void*> headsAtOwnChecks;
+void OwnCheckWrite(const void*)
+{
+    headsAtOwnChecks.push_back(ownChainHead);
+}
+struct OwnAbort
+{
+    std::string message;
+};
+[[noreturn]] void ThrowOwnAbort(const char*, const char* message)
+{
+    throw OwnAbort{message};
+}
+
+TEST(HostModule, StartModuleHandsTheModuleTheCallersEngineFunctions)
+{
+    const auto file = kinema::host::LoadPrivateCopy(test::HostModulePath());
+    const kinema::host::EngineFunctions engine{
+        .abort = &ThrowOwnAbort, .checkWrite = &OwnCheckWrite, .chainHead = &OwnChainHead};
+    EXPECT_EQ(kinema::host::StartModule(*file, engine), kinema::host::ExpectedEngineNames());
+
+    const auto sample =
+        file->Get<KinemaSampleTrimmedSegmentFn>(kinema::host::FindKernel("SampleTrimmedSegment")->hash);
+    const Segment s;
+    std::vector<KinemaFloat3> points(3);
+    std::uint32_t versionWord = 0;
+    const KinemaArrayView whole = kinema::host::ViewOf(points, &versionWord);
+    versionWord |= 2; // every write asks the check
+    void* const libraryHead = *kinema::host::ThreadChainHead();
+    headsAtOwnChecks.clear();
+    EXPECT_EQ(sample(&s.start, &s.end, s.startTrim, s.endTrim, &whole), 1u);
+    ASSERT_EQ(headsAtOwnChecks.size(), 3u);
+    EXPECT_NE(headsAtOwnChecks[0], nullptr) << "the call's record is linked into the caller's chain";
+    EXPECT_EQ(ownChainHead, nullptr) << "and unlinked when it returns";
+
+    const KinemaArrayView narrowed = kinema::host::Narrowed(whole, 0, 1);
+    try
+    {
+        sample(&s.start, &s.end, s.startTrim, s.endTrim, &narrowed);
+        ADD_FAILURE() << "returned";
+    }
+    catch (const OwnAbort& abort)
+    {
+        EXPECT_EQ(abort.message.rfind("Index 2 is out of restricted parallel-for range [0...1]", 0), 0u)
+            << abort.message;
+    }
+    EXPECT_EQ(ownChainHead, nullptr);
+    EXPECT_EQ(*kinema::host::ThreadChainHead(), libraryHead) << "the library's chain was never touched";
+}
+
+TEST(HostModule, RefusesAModuleThatAsksForAnEngineFunctionItDoesNotHave)
+{
+    const std::string asked = KINEMA_VECTOR3_SLERP_NAME;
+    const std::string unknown = asked.substr(0, asked.size() - 1) + "?";
+    const std::string path =
+        WriteTemporary("unknown-engine-name", Replaced(FileBytes(test::HostModulePath()), asked, unknown));
+    try
+    {
+        const Module opened(path);
+        ADD_FAILURE() << "opened";
+    }
+    catch (const ModuleRefused& refused)
+    {
+        EXPECT_NE(std::string(refused.what())
+                      .find("asks the engine for " + unknown + ", which this host does not supply"),
+                  std::string::npos)
+            << refused.what();
+    }
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
 TEST(HostModule, CCallsReturnTheFailureAsAStatusAndTheReportAsText)
 {
     KinemaModule* module = nullptr;

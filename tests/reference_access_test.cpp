@@ -9,7 +9,6 @@
 // that may look at the arrays, so a fast path that moved a write across a check would show.
 
 #include "jobs/animate_jobs.h"
-#include "module/engine_names.h"
 #include "tests/test_support.h"
 
 #include <algorithm>
@@ -92,21 +91,18 @@ void RecordingWriteCheck(const void* safetyHandleCopy)
     RecordCheck('w', safetyHandleCopy);
 }
 
-void* RecordingResolver(const char* name)
-{
-    const std::string n(name);
-    if (n == KINEMA_ABORT_NAME) return reinterpret_cast<void*>(&standin::StandInAbortEntry);
-    if (n == KINEMA_CHECK_READ_NAME) return reinterpret_cast<void*>(&RecordingReadCheck);
-    if (n == KINEMA_CHECK_WRITE_NAME) return reinterpret_cast<void*>(&RecordingWriteCheck);
-    return reinterpret_cast<void*>(&standin::Vector3Slerp);
-}
+const kinema::host::EngineFunctions recordingEngine{
+    .abort = &standin::StandInAbortEntry,
+    .checkWrite = &RecordingWriteCheck,
+    .checkRead = &RecordingReadCheck,
+    .chainHead = &standin::ChainHead,
+};
 
 // A private instance of a module file, started with the recording checks.
 std::unique_ptr<standin::ModuleFile> RecordingInstance(const std::string& path)
 {
     auto module = standin::LoadPrivateCopy(path);
-    module->Get<void* (*)(void* (*)(const char*))>(KINEMA_INITIALIZE_NAME)(&RecordingResolver);
-    module->Get<void* (*)(void** (*)())>(KINEMA_SETUP_EXTRA_NAME)(&standin::ChainHead);
+    kinema::host::StartModule(*module, recordingEngine);
     return module;
 }
 

@@ -9,7 +9,6 @@
 // previous link is a poison value, so unlinking one record too many shows as a wrong head.
 
 #include "jobs/animate_jobs.h"
-#include "module/engine_names.h"
 #include "tests/test_support.h"
 
 #include <cstring>
@@ -60,7 +59,7 @@ void PlannedCheck(const void*)
     Follow();
 }
 
-void PlannedSlerp(const Float3*, const Float3*, float, Float3* result)
+void PlannedSlerp(const KinemaFloat3*, const KinemaFloat3*, float, KinemaFloat3* result)
 {
     Follow();
     *result = {0, 0, 1};
@@ -71,13 +70,13 @@ void PlannedSlerp(const Float3*, const Float3*, float, Float3* result)
     throw Refused{};
 }
 
-void* ResolvePlanned(const char* name)
-{
-    const std::string n(name);
-    if (n == KINEMA_ABORT_NAME) return reinterpret_cast<void*>(&standin::StandInAbortEntry);
-    if (n == KINEMA_VECTOR3_SLERP_NAME) return reinterpret_cast<void*>(&PlannedSlerp);
-    return reinterpret_cast<void*>(&PlannedCheck); // the read and the write check
-}
+const kinema::host::EngineFunctions plannedEngine{
+    .abort = &standin::StandInAbortEntry,
+    .checkWrite = &PlannedCheck,
+    .checkRead = &PlannedCheck,
+    .vector3Slerp = &PlannedSlerp,
+    .chainHead = &standin::ChainHead,
+};
 
 // A record older than every call of a test, as the engine's chain would hold one.
 struct alignas(16) OlderRecord
@@ -117,8 +116,7 @@ class Unwinding : public ::testing::Test
     void SetUp() override
     {
         module = standin::LoadPrivateCopy(standin::DefaultModulePath());
-        module->Get<void* (*)(void* (*)(const char*))>(KINEMA_INITIALIZE_NAME)(&ResolvePlanned);
-        module->Get<void* (*)(void** (*)())>(KINEMA_SETUP_EXTRA_NAME)(&standin::ChainHead);
+        kinema::host::StartModule(*module, plannedEngine);
         floatJob = Kernel<FloatJob>("AnimateFloatJob");
         plan.clear();
         chainsSeen.clear();

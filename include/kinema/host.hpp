@@ -269,15 +269,36 @@ void SetSafetyCheckHandler(SafetyCheckHandler handler);
 // The kinema_kernels release this library belongs to, e.g. "1.0.0" (KinemaVersion in C).
 const char* Version();
 
-// What this library hands a module for each engine name it resolves, or nullptr for a name it
-// does not know.
-void* EngineFunction(const char* name);
-
-// The engine functions themselves, for tools that start a module their own way.
+// The engine functions this library supplies.
 [[noreturn]] void Abort(const char* typeName, const char* message); // throws KernelAbort
 void CheckRead(const void* safetyHandleCopy);
 void CheckWrite(const void* safetyHandleCopy);
 void Vector3Slerp(const KinemaFloat3* a, const KinemaFloat3* b, float t, KinemaFloat3* result);
 void** ThreadChainHead(); // the calling thread's chain-head slot
+
+// The engine a module is started with: the four functions its start-up resolves by name, and
+// the accessor of the calling thread's chain head. The defaults are this library's own; a
+// caller that needs other behaviour (recording the checks, throwing from them) replaces some.
+// The functions may be called from any thread, and must stay callable while the module is.
+struct EngineFunctions
+{
+    void (*abort)(const char* typeName, const char* message) = &Abort; // must not return
+    void (*checkWrite)(const void* safetyHandleCopy) = &CheckWrite;
+    void (*checkRead)(const void* safetyHandleCopy) = &CheckRead;
+    void (*vector3Slerp)(const KinemaFloat3* a, const KinemaFloat3* b, float t,
+                         KinemaFloat3* result) = &Vector3Slerp;
+    void** (*chainHead)() = &ThreadChainHead;
+};
+
+// What engine hands a module for the engine name name, or nullptr for a name it does not know.
+void* EngineFunction(const EngineFunctions& engine, const char* name);
+
+// The engine's start-up of a loaded module file, which must run once per loaded instance:
+// kinema.initialize with a resolver that hands out engine's functions by name, then
+// kinema.setup_extra with engine.chainHead. Returns the names the module asked for, in order.
+// A module that asks for a name the engine does not know is refused with ModuleRefused before
+// kinema.setup_extra runs. Module does this for its files; tools that load a file themselves
+// (ModuleFile, LoadPrivateCopy) call it.
+std::vector<std::string> StartModule(const ModuleFile& file, const EngineFunctions& engine = {});
 
 } // namespace kinema::host

@@ -113,7 +113,7 @@ int RunCheck(const std::vector<std::string>& arguments)
     RequireRegularFile(modulePath);
     kinema::host::CheckModuleFile(modulePath);
     const kinema::host::ModuleFile module(modulePath);
-    standin::StartModule(module);
+    standin::StartRecording(module);
     int passed = 0, failed = 0;
     std::string written =
         "# Golden digests: one per kernel export, <hash> <name> <digest>, as kinema_digest prints them.\n"

@@ -1,5 +1,4 @@
 #include "tools/engine/engine.h"
-#include "module/engine_names.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +38,13 @@ void RecordCheck(const void* safetyHandleCopy, int EngineLog::*counter)
     TheLog().previousDuringCheck = chainHead != nullptr ? *static_cast<void**>(chainHead) : nullptr;
 }
 
+// The slerp as the engine hands it out, over the public records.
+void RecordingSlerp(const KinemaFloat3* a, const KinemaFloat3* b, float t, KinemaFloat3* result)
+{
+    Vector3Slerp(reinterpret_cast<const kinema::Float3*>(a), reinterpret_cast<const kinema::Float3*>(b), t,
+                 reinterpret_cast<kinema::Float3*>(result));
+}
+
 } // namespace
 
 // Called by StandInAbortEntry once it has stored the vector registers.
@@ -70,18 +76,26 @@ void ResetLog()
     TheLog() = EngineLog{};
 }
 
+const kinema::host::EngineFunctions& RecordingEngine()
+{
+    static const kinema::host::EngineFunctions engine{
+        .abort = &StandInAbortEntry,
+        .checkWrite = &CheckWrite,
+        .checkRead = &CheckRead,
+        .vector3Slerp = &RecordingSlerp,
+        .chainHead = &ChainHead,
+    };
+    return engine;
+}
+
 void* Resolve(const char* name)
 {
     {
         std::lock_guard lock(logMutex);
         TheLog().resolvedNames.emplace_back(name);
     }
-    const std::string n(name);
-    if (n == KINEMA_ABORT_NAME) return reinterpret_cast<void*>(&StandInAbortEntry);
-    if (n == KINEMA_CHECK_WRITE_NAME) return reinterpret_cast<void*>(&CheckWrite);
-    if (n == KINEMA_CHECK_READ_NAME) return reinterpret_cast<void*>(&CheckRead);
-    if (n == KINEMA_VECTOR3_SLERP_NAME) return reinterpret_cast<void*>(&Vector3Slerp);
-    return reinterpret_cast<void*>(&UnknownEngineFunction);
+    void* const function = kinema::host::EngineFunction(RecordingEngine(), name);
+    return function != nullptr ? function : reinterpret_cast<void*>(&UnknownEngineFunction);
 }
 
 void** ChainHead()
@@ -113,10 +127,12 @@ void Vector3Slerp(const kinema::Float3* a, const kinema::Float3* b, float t, kin
                                reinterpret_cast<KinemaFloat3*>(result));
 }
 
-void StartModule(const ModuleFile& module)
+void StartRecording(const ModuleFile& module)
 {
-    module.Get<void* (*)(void* (*)(const char*))>(KINEMA_INITIALIZE_NAME)(&Resolve);
-    module.Get<void* (*)(void** (*)())>(KINEMA_SETUP_EXTRA_NAME)(&ChainHead);
+    std::vector<std::string> names = kinema::host::StartModule(module, RecordingEngine());
+    std::lock_guard lock(logMutex);
+    std::vector<std::string>& log = TheLog().resolvedNames;
+    log.insert(log.end(), names.begin(), names.end());
 }
 
 namespace
@@ -125,7 +141,7 @@ namespace
 const ModuleFile& StartedOnce(const std::string& path)
 {
     auto* loaded = new ModuleFile(path);
-    StartModule(*loaded);
+    StartRecording(*loaded);
     return *loaded;
 }
 

@@ -50,7 +50,12 @@ struct EngineLog
 EngineLog& Log();
 void ResetLog();
 
-// The engine's functions, as the resolver hands them out.
+// The engine's functions, recording what the module asked of them, as one engine for the host
+// library's start-up.
+const kinema::host::EngineFunctions& RecordingEngine();
+
+// The resolver of that engine, recording each name asked: for tests that drive the start-up
+// exports one by one.
 void* Resolve(const char* name);
 void** ChainHead(); // the calling thread's chain-head slot
 void CheckRead(const void* safetyHandleCopy);
@@ -65,8 +70,8 @@ extern "C" void StandInAbortEntry(const char* typeName, const char* message);
 // vectors (160 bytes); the registers are restored afterwards as the platform requires.
 extern "C" void CallWithVectorRegisters(const void* fn, void* arg0, const unsigned char* vectors);
 
-// Engine start-up: kinema.initialize(Resolve), then kinema.setup_extra(ChainHead).
-void StartModule(const ModuleFile& module);
+// The host library's start-up with RecordingEngine(), its names added to the log.
+void StartRecording(const ModuleFile& module);
 
 // The module built beside this executable, loaded and started once per process.
 const ModuleFile& SharedModule();
