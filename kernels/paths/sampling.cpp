@@ -42,10 +42,12 @@ struct OffsetScaledIndex
 // each an element write: bounds test, write test, store.
 //
 // When a leading part of the range, up to the view's maxIndex, is sure to pass both tests
-// without calling the engine, it is stored four points at a time, computed side by side. The
-// rest goes element by element: an index past maxIndex fails there with every element before
-// it written, as it would one by one, and a version word that sends writes to the engine's
-// check keeps that check between consecutive stores, since the check is engine code.
+// without calling the engine, it is stored four points at a time, computed side by side; a
+// part that is not a whole number of fours ends with the four points that end it, storing
+// again the same bits over up to three points already stored, instead of a per-element tail.
+// The rest goes element by element: an index past maxIndex fails there with every element
+// before it written, as it would one by one, and a version word that sends writes to the
+// engine's check keeps that check between consecutive stores, since the check is engine code.
 template <typename Parameter>
 void WriteCurvePoints(const ArrayView* points, std::int32_t first, std::int32_t last,
                       const CubicControls& curve, Parameter parameter)
@@ -59,6 +61,13 @@ void WriteCurvePoints(const ArrayView* points, std::int32_t first, std::int32_t 
         unsigned char* to = ElementAddress<Float3>(points, i);
         for (; lastUntested - i >= 3; i += 4, to += 4 * sizeof(Float3))
             StoreFloat3x4(CubicBezierAt(controls, parameter(ConsecutiveIndices(i))), to);
+        if (i <= lastUntested)
+        {
+            const std::int32_t lastFour = lastUntested - 3;
+            StoreFloat3x4(CubicBezierAt(controls, parameter(ConsecutiveIndices(lastFour))),
+                          ElementAddress<Float3>(points, lastFour));
+            i = lastUntested + 1;
+        }
     }
     for (; i <= last; ++i)
         WriteElement(points, i, CubicBezierAt(curve, parameter(static_cast<float>(i))));
