@@ -173,8 +173,9 @@ TEST(HostModule, RefusesAModuleThatAsksForAnEngineFunctionItDoesNotHave)
 {
     const std::string asked = KINEMA_VECTOR3_SLERP_NAME;
     const std::string unknown = asked.substr(0, asked.size() - 1) + "?";
-    const std::string path =
-        WriteTemporary("unknown-engine-name", Replaced(FileBytes(test::HostModulePath()), asked, unknown));
+    const std::string path = WriteTemporary(
+        "unknown-engine-name" + std::filesystem::path(test::HostModulePath()).extension().string(),
+        Replaced(FileBytes(test::HostModulePath()), asked, unknown));
     try
     {
         const Module opened(path);
