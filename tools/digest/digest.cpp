@@ -5,6 +5,7 @@
 #include "tools/digest/digest.h"
 
 #include "tools/engine/engine.h"
+#include "tools/engine/exports.h"
 
 #include <cstdio>
 #include <cstdlib>

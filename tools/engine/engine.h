@@ -10,7 +10,6 @@
 
 #include "core/engine_array.h"
 #include "core/values.h"
-#include "tools/engine/exports.h"
 #include "tools/engine/module_file.h"
 
 #include <stdexcept>
@@ -74,6 +73,8 @@ const ModuleFile& SharedModule();
 // Its reference build (every fast path compiled out), loaded and started once per process,
 // with the same engine functions and log.
 const ModuleFile& ReferenceModule();
+
+std::vector<std::string> HashesOf(const std::string& name);
 
 // The first export of the kernel called name in the shared module.
 template <typename Function> Function KernelNamed(const std::string& name)
