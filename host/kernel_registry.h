@@ -148,6 +148,20 @@ template <Export Tag> struct Traits
 
 template <Export Tag> using Body = typename Traits<Tag>::Body;
 
+// The same export typed with the public header's C records (KinemaFloat3, the job records), for
+// callers that fill those records as a program outside the tree would. The records have the
+// bodies' layouts (tests/public_interface_test.cpp holds each CBody to its Body).
+template <Export Tag> struct CSpelling;
+#define KINEMA_EXPORT_C_SPELLING(name, hash)                                                                 \
+    template <> struct CSpelling<Export::name>                                                               \
+    {                                                                                                        \
+        using type = Kinema##name##Fn;                                                                       \
+    };
+KINEMA_KERNEL_EXPORTS(KINEMA_EXPORT_C_SPELLING)
+#undef KINEMA_EXPORT_C_SPELLING
+
+template <Export Tag> using CBody = typename CSpelling<Tag>::type;
+
 // The first export of the kernel Tag's export belongs to: itself, or for ..._2 the tag before it.
 template <Export Tag> constexpr Export FirstOfItsKernel()
 {
@@ -176,6 +190,16 @@ template <Export Tag> Body<Tag> Kernel(const host::ModuleFile& file)
 template <Export Tag> Body<Tag> Kernel(const host::Module& module)
 {
     return KernelAt<Tag>(module.KernelAddresses()[Traits<Tag>::row]);
+}
+
+// The export typed with the C records.
+template <Export Tag> CBody<Tag> CKernel(const host::ModuleFile& file)
+{
+    return file.Get<CBody<Tag>>(Traits<Tag>::hash);
+}
+template <Export Tag> CBody<Tag> CKernel(const host::Module& module)
+{
+    return reinterpret_cast<CBody<Tag>>(module.KernelAddresses()[Traits<Tag>::row]);
 }
 
 // Calls visit.template operator()<Tag>() for every tag, in table order: for tables over all

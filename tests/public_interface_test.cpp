@@ -48,7 +48,7 @@ template <typename Result, typename... Params> struct CSpelling<Result (*)(Param
 };
 
 #define KINEMA_SAME_SIGNATURE(name, hash)                                                                    \
-    static_assert(std::is_same_v<C<exports::Body<exports::name>>, Kinema##name##Fn>,                         \
+    static_assert(std::is_same_v<C<exports::Body<exports::name>>, exports::CBody<exports::name>>,            \
                   "Kinema" #name "Fn is not the body's type");
 KINEMA_KERNEL_EXPORTS(KINEMA_SAME_SIGNATURE)
 
