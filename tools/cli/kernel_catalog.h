@@ -1,4 +1,4 @@
-// Every kernel export as the command line sees it: its hash and name from the export table,
+// Every kernel export as the command line sees it: its hash and name from the export registry,
 // its parameter kinds from the kernel body's C++ signature, its parameter names and purpose
 // from the family header. Nothing here lists a kernel: the rows come from the export table.
 #pragma once
