@@ -200,7 +200,8 @@ template <kinema::exports::Export Tag> KernelEntry MakeEntry()
     // The family headers name one parameter per parameter of the C++ signature.
     static_assert(declared.parameterCount == Signature::Arity,
                   "the parameter names of a kernel body do not match its signature");
-    return {Traits::hash,
+    return {Tag,
+            Traits::hash,
             Traits::kernel,
             declared.purpose,
             Signature::Parameters(declared.parameterNames),

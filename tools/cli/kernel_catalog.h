@@ -3,6 +3,7 @@
 // from the family header. Nothing here lists a kernel: the rows come from the export table.
 #pragma once
 
+#include "host/kernel_registry.h"
 #include "kinema/host.hpp"
 
 #include <optional>
@@ -30,6 +31,7 @@ struct CallReport
 
 struct KernelEntry
 {
+    kinema::exports::Export tag;
     const char* hash;
     const char* name;
     const char* purpose;
