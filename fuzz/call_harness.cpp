@@ -1,4 +1,6 @@
 #include "fuzz/call_harness.h"
+
+#include "host/kernel_registry.h"
 #include "module/engine_names.h"
 
 #include <algorithm>
@@ -95,10 +97,8 @@ LoadedModule* Load(const char* label, const char* fileName)
     module->file = std::make_unique<kinema::host::ModuleFile>(path);
     module->file->Get<void* (*)(void* (*)(const char*))>(KINEMA_INITIALIZE_NAME)(&Resolve);
     module->file->Get<void* (*)(void** (*)())>(KINEMA_SETUP_EXTRA_NAME)(&ChainHead);
-    std::size_t i = 0;
-    const auto& list = kinema::host::KernelList();
 #define FUZZ_FILL(kernelName, kernelHash)                                                                    \
-    module->kernels.kernelName = module->file->Get<Kinema##kernelName##Fn>(list[i++].hash);
+    module->kernels.kernelName = kinema::exports::CKernel<kinema::exports::kernelName>(*module->file);
     KINEMA_KERNEL_EXPORTS(FUZZ_FILL)
 #undef FUZZ_FILL
     return module;

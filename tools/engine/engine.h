@@ -74,14 +74,4 @@ const ModuleFile& SharedModule();
 // with the same engine functions and log.
 const ModuleFile& ReferenceModule();
 
-std::vector<std::string> HashesOf(const std::string& name);
-
-// The first export of the kernel called name in the shared module.
-template <typename Function> Function KernelNamed(const std::string& name)
-{
-    const std::vector<std::string> hashes = HashesOf(name);
-    if (hashes.empty()) throw std::runtime_error("no kernel is called " + name);
-    return SharedModule().Get<Function>(hashes.front().c_str());
-}
-
 } // namespace standin
