@@ -591,11 +591,11 @@ TEST_F(VectorConstructions, OutMayBeAnInput)
     const auto closest = test::Kernels<exports::ClosestPointOnLine3>().front();
     const Float3 point{7, 8, 9};
     check("ClosestPointOnLine3", [&](Float3* a, Float3* b, Float3* out) { closest(a, b, &point, out); });
-    for (const auto& [name, kernel] :
+    for (const auto& named :
          {test::Named<exports::ProjectOnPlane3>(), test::Named<exports::ProjectOnPlane3_2>(),
           test::Named<exports::MultiplyComponents3>(), test::Named<exports::MultiplyComponents3_2>(),
           test::Named<exports::PerpendicularToward3>(), test::Named<exports::PerpendicularToward3_2>()})
-        check(name, [&](Float3* a, Float3* b, Float3* out) { kernel(a, b, out); });
+        check(named.name, [&](Float3* a, Float3* b, Float3* out) { named.kernel(a, b, out); });
     const auto subtract = test::Kernels<exports::SubtractScaled3>().front();
     check("SubtractScaled3", [&](Float3* a, Float3* b, Float3* out) { subtract(a, b, 3.0f, out); });
     const auto any = test::Kernels<exports::AnyPerpendicular3>().front();
