@@ -91,12 +91,6 @@ void ForgetSlerpCallsNowAndThen();
 // under its own name.
 void RegisterPerCall(const Comparison& comparison);
 
-// The first export of the kernel called name in module.
-template <typename Function> Function ExportOf(const standin::ModuleFile& module, const char* name)
-{
-    return module.Get<Function>(standin::HashesOf(name).at(0).c_str());
-}
-
 // The point counts every per-point comparison runs at.
 inline const std::vector<std::int64_t> PointCounts = {16, 1024, 65536};
 

@@ -59,9 +59,9 @@ bench::Comparison ThroughHostLibrary()
 #else
     constexpr bench::Target target{1.0, 6.0, 0, "<= plain + 6 ns"};
 #endif
-    using Kernel = float (*)(const KinemaFloat3*, const KinemaFloat3*);
-    const Kernel kernel = HostModule().Kernels().DistanceSquared3;
-    Kernel plain = &PlainDistanceSquared3;
+    // The host library's own typing of the export (kinema/kernels.h), as a program linking it sees it.
+    const KinemaDistanceSquared3Fn kernel = HostModule().Kernels().DistanceSquared3;
+    KinemaDistanceSquared3Fn plain = &PlainDistanceSquared3;
     benchmark::DoNotOptimize(plain); // a call through a pointer, as the export is reached
 
     bench::Comparison c;

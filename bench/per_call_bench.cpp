@@ -53,7 +53,7 @@ Comparison DistanceSquared3(const standin::ModuleFile& module)
     {
         Float3 a, b;
     };
-    const auto kernel = ExportOf<float (*)(const Float3*, const Float3*)>(module, "DistanceSquared3");
+    const auto kernel = kinema::exports::Kernel<kinema::exports::DistanceSquared3>(module);
     Comparison c = PerCall(
         "DistanceSquared3", WithinThreeNs,
         Inputs{{1.2345678f, -2.7182817f, 3.1415927f}, {4.0001f, 6.5432f, -3.3333f}},
@@ -90,8 +90,7 @@ Comparison AngleBetweenDegrees3(const standin::ModuleFile& module)
     {
         Float3 a, b;
     };
-    const auto kernel =
-        ExportOf<void (*)(const Float3*, const Float3*, float*)>(module, "AngleBetweenDegrees3");
+    const auto kernel = kinema::exports::Kernel<kinema::exports::AngleBetweenDegrees3>(module);
     return PerCall(
         "AngleBetweenDegrees3", WithinTenPercentAndThreeNs, Inputs{{1.1f, 2.3f, 3.7f}, {-2.9f, 0.55f, 4.1f}},
         [kernel](Inputs& in)
@@ -114,8 +113,7 @@ Comparison LookRotationOrthoUp(const standin::ModuleFile& module)
     {
         Float3 forward, up;
     };
-    const auto kernel =
-        ExportOf<void (*)(const Float3*, const Float3*, Quat*)>(module, "LookRotationOrthoUp");
+    const auto kernel = kinema::exports::Kernel<kinema::exports::LookRotationOrthoUp>(module);
     return PerCall(
         "LookRotationOrthoUp", WithinTenPercentAndThreeNs,
         Inputs{{0.3f, 0.2f, 0.9327379f}, {0.1f, 1.0f, 0.05f}},
@@ -156,9 +154,7 @@ struct Float3Job
 Comparison AnimateFloat3Job(const standin::ModuleFile& module)
 {
     using Inputs = std::shared_ptr<Float3Job>;
-    const auto kernel =
-        ExportOf<void (*)(const KinemaAnimateFloat3JobRecord*, void*, void*, void*, std::int32_t)>(
-            module, "AnimateFloat3Job");
+    const auto kernel = kinema::exports::CKernel<kinema::exports::AnimateFloat3Job>(module);
     return PerCall(
         "AnimateFloat3Job", WithinTenPercentAndThreeNs, std::make_shared<Float3Job>(),
         [kernel](Inputs& job)
@@ -188,9 +184,7 @@ Comparison BlendTransformToward(const standin::ModuleFile& module)
         Pose current;
         Float3 currentScale;
     };
-    using Fn = void (*)(Pose*, Float3*, const Pose*, const Float3*, float, kinema::Truth, float, float,
-                        kinema::Truth, float, float, kinema::Truth, float, float);
-    const auto kernel = ExportOf<Fn>(module, "BlendTransformToward");
+    const auto kernel = kinema::exports::Kernel<kinema::exports::BlendTransformToward>(module);
     // Every step blends, and the rotations stay far enough apart for the spherical branch.
     const Inputs inputs{
         {{1.1f, 2.3f, 3.7f}, Yaw30}, {1.0f, 1.0f, 1.0f}, {{4.9f, -1.3f, 2.2f}, Tilt90}, {2.1f, 0.6f, 1.7f}};
@@ -226,9 +220,7 @@ Comparison StagedApproachPose(const standin::ModuleFile& module)
         Float3 position;
         Quat rotation;
     };
-    using Fn =
-        void (*)(const Float3*, const Quat*, const Float3*, const Quat*, float, float, float, Float3*, Quat*);
-    const auto kernel = ExportOf<Fn>(module, "StagedApproachPose");
+    const auto kernel = kinema::exports::Kernel<kinema::exports::StagedApproachPose>(module);
     // About 3.2 units of a 10-unit range and 40 of 90 degrees, at a level inside the second stage.
     const Inputs inputs{{0.1f, 0.2f, 0.3f}, Yaw30, {1.2f, 2.5f, 2.3f}, Yaw70};
     return PerCall(
@@ -255,9 +247,7 @@ Comparison SteerBallisticVelocity(const standin::ModuleFile& module)
     {
         Float3 origin, target, velocity;
     };
-    using Fn = void (*)(const Float3*, const Float3*, const Float3*, float, float, float, float, float, float,
-                        Float3*);
-    const auto kernel = ExportOf<Fn>(module, "SteerBallisticVelocity");
+    const auto kernel = kinema::exports::Kernel<kinema::exports::SteerBallisticVelocity>(module);
     // A rising velocity about 26 degrees off a target above the origin: every early test
     // passes, the flatter launch is computed and the engine's slerp is called.
     const Inputs inputs{{0.0f, 0.0f, 0.0f}, {20.0f, 2.0f, 10.0f}, {9.0f, 6.0f, 4.5f}};

@@ -115,13 +115,11 @@ Comparison PerPoint(const standin::ModuleFile& module, std::string kernel, std::
 
 // SampleDirectedCurve and SampleDirectedCurveWholeArray: the same points, the second on the
 // view's whole range.
-class DirectedCurve
+template <kinema::exports::Export Tag> class DirectedCurve
 {
   public:
-    using Fn = void (*)(std::int32_t, float, const Float3*, const Float3*, const Float3*, const ArrayView*);
-
-    DirectedCurve(std::int64_t points, const standin::ModuleFile& module, const char* exportName)
-        : count_(static_cast<std::int32_t>(points)), kernel_(ExportOf<Fn>(module, exportName)),
+    DirectedCurve(std::int64_t points, const standin::ModuleFile& module)
+        : count_(static_cast<std::int32_t>(points)), kernel_(kinema::exports::Kernel<Tag>(module)),
           exported_(UnwrittenPoints(points)), plain_(UnwrittenPoints(points))
     {
     }
@@ -141,7 +139,7 @@ class DirectedCurve
 
   private:
     std::int32_t count_;
-    Fn kernel_;
+    kinema::exports::Body<Tag> kernel_;
     WholeArray<Float3> exported_;
     std::vector<Float3> plain_;
 };
@@ -151,13 +149,10 @@ class DirectedCurve
 class DirectedCurveTrimmed
 {
   public:
-    using Fn = TruthResult (*)(std::int32_t, float, const Float3*, const Float3*, const Float3*,
-                               const ArrayView*, float, float, float);
-
     DirectedCurveTrimmed(std::int64_t points, const standin::ModuleFile& module, float trim)
         : count_(static_cast<std::int32_t>(points)), trim_(trim),
-          kernel_(ExportOf<Fn>(module, "SampleDirectedCurveTrimmed")), exported_(UnwrittenPoints(points)),
-          plain_(UnwrittenPoints(points))
+          kernel_(kinema::exports::Kernel<kinema::exports::SampleDirectedCurveTrimmed>(module)),
+          exported_(UnwrittenPoints(points)), plain_(UnwrittenPoints(points))
     {
     }
 
@@ -178,7 +173,7 @@ class DirectedCurveTrimmed
   private:
     std::int32_t count_;
     float trim_;
-    Fn kernel_;
+    kinema::exports::Body<kinema::exports::SampleDirectedCurveTrimmed> kernel_;
     WholeArray<Float3> exported_;
     std::vector<Float3> plain_;
 };
@@ -186,13 +181,10 @@ class DirectedCurveTrimmed
 class QuadraticCurveTrimmed
 {
   public:
-    using Fn = TruthResult (*)(std::int32_t, const Float3*, const Float3*, const Float3*, const ArrayView*,
-                               float, float, float);
-
     QuadraticCurveTrimmed(std::int64_t points, const standin::ModuleFile& module, float trim)
         : count_(static_cast<std::int32_t>(points)), trim_(trim),
-          kernel_(ExportOf<Fn>(module, "SampleQuadraticCurveTrimmed")), exported_(UnwrittenPoints(points)),
-          plain_(UnwrittenPoints(points))
+          kernel_(kinema::exports::Kernel<kinema::exports::SampleQuadraticCurveTrimmed>(module)),
+          exported_(UnwrittenPoints(points)), plain_(UnwrittenPoints(points))
     {
     }
 
@@ -213,7 +205,7 @@ class QuadraticCurveTrimmed
   private:
     std::int32_t count_;
     float trim_;
-    Fn kernel_;
+    kinema::exports::Body<kinema::exports::SampleQuadraticCurveTrimmed> kernel_;
     WholeArray<Float3> exported_;
     std::vector<Float3> plain_;
 };
@@ -222,10 +214,9 @@ class QuadraticCurveTrimmed
 class BezierLength
 {
   public:
-    using Fn = float (*)(const Float3*, const Float3*, const Float3*, const Float3*, std::int32_t);
-
     BezierLength(std::int64_t points, const standin::ModuleFile& module)
-        : count_(static_cast<std::int32_t>(points)), kernel_(ExportOf<Fn>(module, "CubicBezierLength"))
+        : count_(static_cast<std::int32_t>(points)),
+          kernel_(kinema::exports::Kernel<kinema::exports::CubicBezierLength>(module))
     {
     }
 
@@ -239,7 +230,7 @@ class BezierLength
 
   private:
     std::int32_t count_;
-    Fn kernel_;
+    kinema::exports::Body<kinema::exports::CubicBezierLength> kernel_;
     Float3 p_[4] = {{0.3f, -0.2f, 0.1f}, {10.1f, 20.3f, 0.7f}, {30.2f, -20.1f, 5.3f}, {40.7f, 0.9f, 3.3f}};
 };
 
@@ -271,14 +262,11 @@ class Walk
 class Polyline
 {
   public:
-    using Fn = std::int32_t (*)(std::int32_t, std::int32_t, float, kinema::Truth, kinema::Truth, float,
-                                const ArrayView*, const ArrayView*, const ArrayView*);
-
     Polyline(std::int64_t points, const standin::ModuleFile& module, bool limitAndBlend)
         : count_(static_cast<std::int32_t>(points)), limitAndBlend_(limitAndBlend),
-          kernel_(ExportOf<Fn>(module, "AppendPolyline")), source_(WalkOf(points, 0.0f)),
-          blendSource_(WalkOf(points, 0.25f)), exported_(UnwrittenPoints(points)),
-          plain_(UnwrittenPoints(points))
+          kernel_(kinema::exports::Kernel<kinema::exports::AppendPolyline>(module)),
+          source_(WalkOf(points, 0.0f)), blendSource_(WalkOf(points, 0.25f)),
+          exported_(UnwrittenPoints(points)), plain_(UnwrittenPoints(points))
     {
     }
 
@@ -317,7 +305,7 @@ class Polyline
 
     std::int32_t count_;
     bool limitAndBlend_;
-    Fn kernel_;
+    kinema::exports::Body<kinema::exports::AppendPolyline> kernel_;
     WholeArray<Float3> source_, blendSource_, exported_;
     std::vector<Float3> plain_;
 };
@@ -328,9 +316,10 @@ std::vector<Comparison> PerPointComparisons(const standin::ModuleFile& module)
 {
     const auto& m = module;
     return {
-        PerPoint<DirectedCurve>(m, "SampleDirectedCurve", "", IndependentPoints, "SampleDirectedCurve"),
-        PerPoint<DirectedCurve>(m, "SampleDirectedCurveWholeArray", "", IndependentPoints,
-                                "SampleDirectedCurveWholeArray"),
+        PerPoint<DirectedCurve<kinema::exports::SampleDirectedCurve>>(m, "SampleDirectedCurve", "",
+                                                                      IndependentPoints),
+        PerPoint<DirectedCurve<kinema::exports::SampleDirectedCurveWholeArray>>(
+            m, "SampleDirectedCurveWholeArray", "", IndependentPoints),
         PerPoint<DirectedCurveTrimmed>(m, "SampleDirectedCurveTrimmed", "no_trims", IndependentPoints, 0.0f),
         PerPoint<DirectedCurveTrimmed>(m, "SampleDirectedCurveTrimmed", "trims", IndependentPoints, 1.0f),
         PerPoint<QuadraticCurveTrimmed>(m, "SampleQuadraticCurveTrimmed", "no_trims", IndependentPoints,

@@ -92,7 +92,7 @@ Comparison DistanceSquared3(const standin::ModuleFile& module)
     {
         Float3 a, b;
     };
-    const auto kernel = ExportOf<float (*)(const Float3*, const Float3*)>(module, "DistanceSquared3");
+    const auto kernel = kinema::exports::Kernel<kinema::exports::DistanceSquared3>(module);
     return VariedCalls(
         "DistanceSquared3", WrapperFloorItself,
         MakeRecords<Record>(1,
@@ -109,8 +109,7 @@ Comparison AngleBetweenDegrees3(const standin::ModuleFile& module)
     {
         Float3 a, b;
     };
-    const auto kernel =
-        ExportOf<void (*)(const Float3*, const Float3*, float*)>(module, "AngleBetweenDegrees3");
+    const auto kernel = kinema::exports::Kernel<kinema::exports::AngleBetweenDegrees3>(module);
     // Vectors of any length from 0.1 to 10, apart by 0 to 180 degrees; now and then a zero
     // vector, which takes the early result.
     const auto make = [](VariedInputs& in)
@@ -142,8 +141,7 @@ Comparison LookRotationOrthoUp(const standin::ModuleFile& module)
     {
         Float3 forward, up;
     };
-    const auto kernel =
-        ExportOf<void (*)(const Float3*, const Float3*, Quat*)>(module, "LookRotationOrthoUp");
+    const auto kernel = kinema::exports::Kernel<kinema::exports::LookRotationOrthoUp>(module);
     // Forward over the whole sphere (every one of the basis conversion's four branches); up
     // mostly the world's up tilted a little, sometimes any direction at least 10 degrees
     // from forward (never parallel: that gives NaN, whose bits the plain code does not pin).
@@ -217,9 +215,7 @@ Comparison AnimateFloat3Job(const standin::ModuleFile& module)
     std::vector<Record> records;
     for (const auto& record : jobs->records)
         records.push_back({&record, jobs.get()});
-    const auto kernel =
-        ExportOf<void (*)(const KinemaAnimateFloat3JobRecord*, void*, void*, void*, std::int32_t)>(
-            module, "AnimateFloat3Job");
+    const auto kernel = kinema::exports::CKernel<kinema::exports::AnimateFloat3Job>(module);
     // The lambdas hold the jobs alive as long as the benchmark exists.
     return VariedCalls(
         "AnimateFloat3Job", WithinTenPercentAndFloor, std::move(records),
@@ -252,9 +248,7 @@ Comparison BlendTransformToward(const standin::ModuleFile& module)
         Pose current;
         Float3 currentScale;
     };
-    using Fn = void (*)(Pose*, Float3*, const Pose*, const Float3*, float, kinema::Truth, float, float,
-                        kinema::Truth, float, float, kinema::Truth, float, float);
-    const auto kernel = ExportOf<Fn>(module, "BlendTransformToward");
+    const auto kernel = kinema::exports::Kernel<kinema::exports::BlendTransformToward>(module);
     // Targets a little or far away, rotations apart by 0 to 180 degrees (the close ones take
     // the normalised linear blend), each part blended seven times in eight.
     const auto make = [](VariedInputs& in)
@@ -308,9 +302,7 @@ Comparison StagedApproachPose(const standin::ModuleFile& module)
         Float3 position;
         Quat rotation;
     };
-    using Fn =
-        void (*)(const Float3*, const Quat*, const Float3*, const Quat*, float, float, float, Float3*, Quat*);
-    const auto kernel = ExportOf<Fn>(module, "StagedApproachPose");
+    const auto kernel = kinema::exports::Kernel<kinema::exports::StagedApproachPose>(module);
     // Targets inside and beyond a 10-unit range, 0 to 180 degrees from a 90-degree range
     // (now and then the same rotation), levels across all three stages, and now and then a
     // zero range that snaps.
@@ -352,9 +344,7 @@ Comparison SteerBallisticVelocity(const standin::ModuleFile& module)
         Float3 origin, target, velocity;
         float gravity, t;
     };
-    using Fn = void (*)(const Float3*, const Float3*, const Float3*, float, float, float, float, float, float,
-                        Float3*);
-    const auto kernel = ExportOf<Fn>(module, "SteerBallisticVelocity");
+    const auto kernel = kinema::exports::Kernel<kinema::exports::SteerBallisticVelocity>(module);
     // Targets 5 to 50 units away, from 30 degrees below to 45 above the horizon, and now and
     // then straight above or below; velocities 0 to 60 degrees off the target (a quarter
     // beyond the 45-degree limit), of speeds that now and then fall below the minimum; now

@@ -1,5 +1,7 @@
 #include "fuzz/call_harness.h"
 
+#include "host/kernel_registry.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -85,10 +87,8 @@ LoadedModule* Load(const char* label, const char* fileName)
     const std::string path = (std::filesystem::path(kinema::host::ExecutableDirectory()) / fileName).string();
     module->file = std::make_unique<kinema::host::ModuleFile>(path);
     kinema::host::StartModule(*module->file, engine);
-    std::size_t i = 0;
-    const auto& list = kinema::host::KernelList();
 #define FUZZ_FILL(kernelName, kernelHash)                                                                    \
-    module->kernels.kernelName = module->file->Get<Kinema##kernelName##Fn>(list[i++].hash);
+    module->kernels.kernelName = kinema::exports::CKernel<kinema::exports::kernelName>(*module->file);
     KINEMA_KERNEL_EXPORTS(FUZZ_FILL)
 #undef FUZZ_FILL
     return module;

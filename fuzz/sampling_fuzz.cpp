@@ -6,6 +6,7 @@
 // then 1..count-1.
 
 #include "fuzz/call_harness.h"
+#include "host/kernel_registry.h"
 
 #include <sstream>
 
@@ -23,9 +24,11 @@ enum class Kernel
     TrimmedSegment
 };
 
-const char* const Names[] = {"SampleDirectedCurve", "SampleDirectedCurveWholeArray",
-                             "SampleDirectedCurveTrimmed", "SampleQuadraticCurveTrimmed",
-                             "SampleTrimmedSegment"};
+template <kinema::exports::Export Tag> constexpr const char* NameOf = kinema::exports::Traits<Tag>::name;
+const char* const Names[] = {
+    NameOf<kinema::exports::SampleDirectedCurve>, NameOf<kinema::exports::SampleDirectedCurveWholeArray>,
+    NameOf<kinema::exports::SampleDirectedCurveTrimmed>, NameOf<kinema::exports::SampleQuadraticCurveTrimmed>,
+    NameOf<kinema::exports::SampleTrimmedSegment>};
 
 KinemaFloat3 DecodeFloat3(FuzzInput& input)
 {

@@ -2,8 +2,8 @@
 
    Every list the module and its tools need derives from these rows: the exported symbols,
    the entry wrappers, the externals and statics initialisers and the order in which
-   kinema.initialize runs them (the order of the rows), the digest tool's coverage and the
-   tests' lookup by name.
+   kinema.initialize runs them (the order of the rows), and host/kernel_registry.h, the typed
+   tags through which the tests, tools and digest generators reach every export.
 
      KERNEL(hash, Name, Body, Needs)
 

@@ -21,11 +21,6 @@ using test::SameFloat3;
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float Inf = std::numeric_limits<float>::infinity();
 
-using EaseLerp3Fn = void (*)(const Float3*, const Float3*, float, Float3*, float);
-using EaseLerpFn = float (*)(float, float, float, float);
-using StagedEaseFn = float (*)(float, float);
-using StagedApproach3Fn = void (*)(const Float3*, const Float3*, float, float, Float3*);
-
 class BounceEasing : public test::ModuleTest
 {
 };
@@ -69,20 +64,26 @@ TEST_F(BounceEasing, WeightsAcrossTheArcs)
         // clang-format on
     };
     const Float3 from{0, 1, 0}, to{1, 1, -1};
-    for (const bool twoBounces : {false, true})
+    const struct
     {
-        const std::string name = twoBounces ? "EaseOutTwoBounceLerp" : "EaseOutBounceLerp";
+        bool twoBounces;
+        test::NamedKernel<exports::Body<exports::EaseOutBounceLerp>> scalar;
+        test::NamedKernel<exports::Body<exports::EaseOutBounceLerp3>> vector;
+    } curves[] = {
+        {false, test::Named<exports::EaseOutBounceLerp>(), test::Named<exports::EaseOutBounceLerp3>()},
+        {true, test::Named<exports::EaseOutTwoBounceLerp>(), test::Named<exports::EaseOutTwoBounceLerp3>()},
+    };
+    for (const auto& curve : curves)
+    {
         for (const auto& c : cases)
         {
-            const float weight = twoBounces ? c.twoBounces : c.fourArcs;
-            for (const auto kernel : test::ExportsOf<EaseLerpFn>(name))
-                EXPECT_TRUE(SameFloat(weight, kernel(0.0f, 1.0f, c.e, 1.0f))) << name << ": " << c.label;
-            for (const auto kernel : test::ExportsOf<EaseLerp3Fn>(name + "3"))
-            {
-                Float3 out{};
-                kernel(&from, &to, c.e, &out, 1.0f);
-                EXPECT_TRUE(SameFloat3({weight, 1.0f, 0.0f - weight}, out)) << name << "3: " << c.label;
-            }
+            const float weight = curve.twoBounces ? c.twoBounces : c.fourArcs;
+            EXPECT_TRUE(SameFloat(weight, curve.scalar.kernel(0.0f, 1.0f, c.e, 1.0f)))
+                << curve.scalar.name << ": " << c.label;
+            Float3 out{};
+            curve.vector.kernel(&from, &to, c.e, &out, 1.0f);
+            EXPECT_TRUE(SameFloat3({weight, 1.0f, 0.0f - weight}, out))
+                << curve.vector.name << ": " << c.label;
         }
     }
 }
@@ -112,18 +113,18 @@ TEST_F(BounceEasing, ProgressAndInterpolation)
     };
     for (const auto& c : cases)
     {
-        for (const auto kernel : test::ExportsOf<EaseLerpFn>("EaseOutBounceLerp"))
+        for (const auto kernel : test::Kernels<exports::EaseOutBounceLerp>())
             EXPECT_TRUE(SameFloat(c.fourArcs, kernel(c.from, c.to, c.t, c.scale))) << c.label;
-        for (const auto kernel : test::ExportsOf<EaseLerpFn>("EaseOutTwoBounceLerp"))
+        for (const auto kernel : test::Kernels<exports::EaseOutTwoBounceLerp>())
             EXPECT_TRUE(SameFloat(c.twoBounces, kernel(c.from, c.to, c.t, c.scale))) << c.label;
         const Float3 from{c.from, c.from, c.from}, to{c.to, c.to, c.to};
-        for (const auto kernel : test::ExportsOf<EaseLerp3Fn>("EaseOutBounceLerp3"))
+        for (const auto kernel : test::Kernels<exports::EaseOutBounceLerp3>())
         {
             Float3 out{};
             kernel(&from, &to, c.t, &out, c.scale);
             EXPECT_TRUE(SameFloat3({c.fourArcs, c.fourArcs, c.fourArcs}, out)) << c.label;
         }
-        for (const auto kernel : test::ExportsOf<EaseLerp3Fn>("EaseOutTwoBounceLerp3"))
+        for (const auto kernel : test::Kernels<exports::EaseOutTwoBounceLerp3>())
         {
             Float3 out{};
             kernel(&from, &to, c.t, &out, c.scale);
@@ -155,7 +156,7 @@ TEST_F(QuadraticBiasLerp3, WeightAlongTheParabola)
         {"NaN bias", 0.5f, NaN, {NaN, NaN, NaN}},
     };
     const Float3 from{0.1f, 10.0f, 0.0f}, to{0.6f, 10.0f, -4.0f};
-    for (const auto kernel : test::ExportsOf<EaseLerp3Fn>("QuadraticBiasLerp3"))
+    for (const auto kernel : test::Kernels<exports::QuadraticBiasLerp3>())
         for (const auto& c : cases)
         {
             Float3 out{};
@@ -169,7 +170,7 @@ TEST_F(QuadraticBiasLerp3, WeightAlongTheParabola)
 TEST_F(QuadraticBiasLerp3, EvaluatesByDeCasteljau)
 {
     const Float3 from{0, 0, 0}, to{1, 1, -4};
-    for (const auto kernel : test::ExportsOf<EaseLerp3Fn>("QuadraticBiasLerp3"))
+    for (const auto kernel : test::Kernels<exports::QuadraticBiasLerp3>())
     {
         Float3 out{};
         kernel(&from, &to, 0.3f, &out, 0.1f);
@@ -215,7 +216,7 @@ TEST_F(StagedEase, StagesOfTheLevel)
         {"x = +inf", Inf, NaN, 1.0f},
         {"NaN x", NaN, 0.05f, NaN},
     };
-    for (const auto kernel : test::ExportsOf<StagedEaseFn>("StagedEase"))
+    for (const auto kernel : test::Kernels<exports::StagedEase>())
         for (const auto& c : cases)
             EXPECT_TRUE(SameFloat(c.expected, kernel(c.x, c.level))) << c.label;
 }
@@ -249,7 +250,7 @@ TEST_F(StagedApproach3, MovesByTheStagedWeightOfTheDistance)
         {"NaN component", {NaN, 0, 0}, {1, 1, 1}, 0.05f, 10.0f, {NaN, NaN, NaN}},
         // clang-format on
     };
-    for (const auto kernel : test::ExportsOf<StagedApproach3Fn>("StagedApproach3"))
+    for (const auto kernel : test::Kernels<exports::StagedApproach3>())
         for (const auto& c : cases)
         {
             Float3 out{};
@@ -268,27 +269,27 @@ TEST_F(EasingAliasing, OutMayBeFromOrTo)
     const Float3 from{2, 4, 6}, to{6, 4, 2};
     const struct
     {
-        const char* name;
+        test::NamedKernel<exports::Body<exports::EaseOutBounceLerp3>> export_;
         float t, shape;
         Float3 expected;
     } cases[] = {
-        {"EaseOutBounceLerp3", 1.0f, 1.0f, {6, 4, 2}},
-        {"EaseOutTwoBounceLerp3", 1.0f, 1.0f, {6.75f, 4, 1.25f}},
-        {"QuadraticBiasLerp3", 0.25f, 0.0f, {3, 4, 5}},
+        {test::Named<exports::EaseOutBounceLerp3>(), 1.0f, 1.0f, {6, 4, 2}},
+        {test::Named<exports::EaseOutTwoBounceLerp3>(), 1.0f, 1.0f, {6.75f, 4, 1.25f}},
+        {test::Named<exports::QuadraticBiasLerp3>(), 0.25f, 0.0f, {3, 4, 5}},
     };
     for (const auto& c : cases)
-        for (const auto kernel : test::ExportsOf<EaseLerp3Fn>(c.name))
-        {
-            Float3 a = from, b = to;
-            kernel(&a, &b, c.t, &a, c.shape);
-            EXPECT_TRUE(SameFloat3(c.expected, a)) << c.name << " into from";
-            a = from;
-            kernel(&a, &b, c.t, &b, c.shape);
-            EXPECT_TRUE(SameFloat3(c.expected, b)) << c.name << " into to";
-        }
+    {
+        const auto& [name, kernel] = c.export_;
+        Float3 a = from, b = to;
+        kernel(&a, &b, c.t, &a, c.shape);
+        EXPECT_TRUE(SameFloat3(c.expected, a)) << name << " into from";
+        a = from;
+        kernel(&a, &b, c.t, &b, c.shape);
+        EXPECT_TRUE(SameFloat3(c.expected, b)) << name << " into to";
+    }
     // d = (3, 4, 0) over range 10 with all stages: weight 0.8125.
     const Float3 near{1, 1, 1}, far{4, 5, 1}, expected{3.4375f, 4.25f, 1.0f};
-    for (const auto kernel : test::ExportsOf<StagedApproach3Fn>("StagedApproach3"))
+    for (const auto kernel : test::Kernels<exports::StagedApproach3>())
     {
         Float3 a = near, b = far;
         kernel(&a, &b, 0.05f, 10.0f, &a);
@@ -311,19 +312,19 @@ TEST_F(EasingNaNs, NaNOfTheOperandWrittenFirst)
     const Float3 zero{0, 0, 0};
 
     // t scale gives t's NaN; (to - from) B gives the difference's NaN, not B's (t's).
-    for (const auto kernel : test::ExportsOf<EaseLerpFn>("EaseOutBounceLerp"))
+    for (const auto kernel : test::Kernels<exports::EaseOutBounceLerp>())
         EXPECT_EQ(Bits(a), Bits(kernel(0, 1, a, b)));
-    for (const char* name : {"EaseOutBounceLerp3", "EaseOutTwoBounceLerp3"})
-        for (const auto kernel : test::ExportsOf<EaseLerp3Fn>(name))
-        {
-            const Float3 to{a, a, a};
-            Float3 out{};
-            kernel(&zero, &to, b, &out, 1);
-            EXPECT_TRUE(test::SameBits3({a, a, a}, out)) << name;
-        }
+    for (const auto& [name, kernel] :
+         {test::Named<exports::EaseOutBounceLerp3>(), test::Named<exports::EaseOutTwoBounceLerp3>()})
+    {
+        const Float3 to{a, a, a};
+        Float3 out{};
+        kernel(&zero, &to, b, &out, 1);
+        EXPECT_TRUE(test::SameBits3({a, a, a}, out)) << name;
+    }
 
     // Everything in s comes from t; s (to - from) then gives s's NaN.
-    for (const auto kernel : test::ExportsOf<EaseLerp3Fn>("QuadraticBiasLerp3"))
+    for (const auto kernel : test::Kernels<exports::QuadraticBiasLerp3>())
     {
         const Float3 to{c, c, c};
         Float3 out{};
@@ -333,7 +334,7 @@ TEST_F(EasingNaNs, NaNOfTheOperandWrittenFirst)
 
     // d = (a, b, 0); |d|^2 = (a + b) + 0 = a, and so the weight is a. from + d weight:
     // x: a + a a, y: 0 + b a = b, z: 0 + 0 a = a.
-    for (const auto kernel : test::ExportsOf<StagedApproach3Fn>("StagedApproach3"))
+    for (const auto kernel : test::Kernels<exports::StagedApproach3>())
     {
         const Float3 from{a, 0, 0}, to{0, b, 0};
         Float3 out{};

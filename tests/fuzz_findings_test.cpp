@@ -10,13 +10,13 @@ namespace
 {
 
 using pathtest::Float3;
-using pathtest::SampleDirectedCurveFn;
 
 struct FindingRow
 {
     const char* label;
     const char* openIn; // nullptr once mended
-    const char* kernel; // a sampling kernel: count, bend, start, direction, end, points
+    // A sampling kernel: count, bend, start, direction, end, points.
+    decltype(&standin::Kernel<exports::SampleDirectedCurve>) kernel;
     std::int32_t count;
     std::int32_t viewLength; // the length field of a whole-range view over eight elements
     std::string report;      // the out-of-range message expected; empty: the call returns
@@ -25,9 +25,9 @@ struct FindingRow
 
 const FindingRow Rows[] = {
     {"a whole-array view of length -2^31 admits no index: its last index is length - 1, not 2^31 - 1",
-     nullptr,
-     "SampleDirectedCurveWholeArray", 3, std::numeric_limits<std::int32_t>::min(),
-     test::OutOfRange(0, std::numeric_limits<std::int32_t>::min()), 0},
+     nullptr, &standin::Kernel<exports::SampleDirectedCurveWholeArray>, 3,
+     std::numeric_limits<std::int32_t>::min(), test::OutOfRange(0, std::numeric_limits<std::int32_t>::min()),
+     0},
 };
 
 class FuzzFindings : public test::ModuleTest, public ::testing::WithParamInterface<FindingRow>
@@ -39,21 +39,19 @@ TEST_P(FuzzFindings, Row)
     const FindingRow& row = GetParam();
     if (row.openIn != nullptr) GTEST_SKIP() << "open, to be mended in " << row.openIn << ": " << row.label;
     const Float3 start{1, 2, 3}, direction{0, 1, 0}, end{5, 2, 3};
-    for (const auto kernel : test::ExportsOf<SampleDirectedCurveFn>(row.kernel))
-    {
-        test::TestArray<Float3> points(8, pathtest::Untouched);
-        kinema::ArrayView view = points.View();
-        view.length = row.viewLength;
-        const auto call = [&] { kernel(row.count, 0.5f, &start, &direction, &end, &view); };
-        if (row.report.empty())
-            call();
-        else
-            EXPECT_TRUE(test::AbortsWith(call, pathtest::IndexOutOfRangeType, row.report)) << row.label;
-        for (std::int32_t i = 0; i < 8; ++i)
-            EXPECT_EQ(!test::SameBits3(pathtest::Untouched, points[i]), i < row.elementsWritten)
-                << row.label << ": element " << i;
-        EXPECT_TRUE(points.GuardsIntact()) << row.label;
-    }
+    const auto kernel = row.kernel();
+    test::TestArray<Float3> points(8, pathtest::Untouched);
+    kinema::ArrayView view = points.View();
+    view.length = row.viewLength;
+    const auto call = [&] { kernel(row.count, 0.5f, &start, &direction, &end, &view); };
+    if (row.report.empty())
+        call();
+    else
+        EXPECT_TRUE(test::AbortsWith(call, pathtest::IndexOutOfRangeType, row.report)) << row.label;
+    for (std::int32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(!test::SameBits3(pathtest::Untouched, points[i]), i < row.elementsWritten)
+            << row.label << ": element " << i;
+    EXPECT_TRUE(points.GuardsIntact()) << row.label;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FuzzFindings, ::testing::ValuesIn(Rows));

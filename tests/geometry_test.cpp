@@ -17,8 +17,6 @@ using test::SameFloat;
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float Inf = std::numeric_limits<float>::infinity();
 
-using DistanceSquared3Fn = float (*)(const Float3*, const Float3*);
-
 class DistanceSquared3 : public test::ModuleTest
 {
 };
@@ -37,7 +35,7 @@ TEST_F(DistanceSquared3, WorkedExamples)
         {"inf - inf", {Inf, 0, 0}, {Inf, 0, 0}, NaN},
         {"overflow to inf", {1e30f, 0, 0}, {-1e30f, 0, 0}, Inf},
     };
-    for (const auto kernel : test::ExportsOf<DistanceSquared3Fn>("DistanceSquared3"))
+    for (const auto kernel : test::Kernels<exports::DistanceSquared3>())
         for (const auto& c : cases)
             EXPECT_TRUE(SameFloat(c.expected, kernel(&c.a, &c.b))) << c.label;
 }
@@ -52,7 +50,7 @@ TEST_F(DistanceSquared3, RoundsEachProductBeforeTheSum)
     const float tiny = FromBits(0x39800000);    // 2^-12
     const Float3 origin{0, 0, 0};
     const Float3 inputs[] = {{nearOne, tiny, 0}, {tiny, nearOne, 0}};
-    for (const auto kernel : test::ExportsOf<DistanceSquared3Fn>("DistanceSquared3"))
+    for (const auto kernel : test::Kernels<exports::DistanceSquared3>())
         for (const Float3& a : inputs)
             EXPECT_EQ(Bits(kernel(&a, &origin)), 0x3F801000u) << standin::Float3Text(a);
 }
@@ -63,23 +61,13 @@ TEST_F(DistanceSquared3, ReadsRecordsAtAnyFourByteAlignment)
     const Float3 a{1, 2, 3}, b{4, 6, 3};
     std::memcpy(memory + 4, &a, sizeof a);  // 4 mod 16
     std::memcpy(memory + 20, &b, sizeof b); // 4 mod 16
-    const auto kernel = test::ExportsOf<DistanceSquared3Fn>("DistanceSquared3").front();
+    const auto kernel = test::Kernels<exports::DistanceSquared3>().front();
     EXPECT_EQ(
         kernel(reinterpret_cast<const Float3*>(memory + 4), reinterpret_cast<const Float3*>(memory + 20)),
         25.0f);
 }
 
 // ---- Measurements and tests --------------------------------------------------------------
-
-using ApproximatelyEqual3Fn = std::uint32_t (*)(const Float3*, const Float3*, float);
-using DistanceToLine3Fn = void (*)(const Float3*, const Float3*, const Float3*, float*);
-using ProjectedLengthAndAlignment3Fn = void (*)(const Float3*, const Float3*, const Float3*, float*, float*);
-using AngleBetweenDegrees3Fn = void (*)(const Float3*, const Float3*, float*);
-using DirectionAndDistance3Fn = void (*)(const Float3*, const Float3*, Float3*, float*, float*);
-using ExceedsInterpolatedRadius3Fn = std::uint32_t (*)(const Float3*, const Float3*, float, float, float,
-                                                       float);
-using LengthSquaredExceeds3Fn = std::uint32_t (*)(const Float3*, float);
-using IsWithinDistance3Fn = std::uint32_t (*)(const Float3*, const Float3*, float);
 
 class VectorTests : public test::ModuleTest
 {
@@ -104,14 +92,14 @@ TEST_F(VectorTests, ApproximatelyEqual3IsStrictAndFailsOnNaN)
         {"NaN eps", {1, 2, 3}, {1, 2, 3}, NaN, 0u},
         {"inf - inf", {Inf, 0, 0}, {Inf, 0, 0}, Inf, 0u},
     };
-    for (const auto kernel : test::ExportsOf<ApproximatelyEqual3Fn>("ApproximatelyEqual3"))
+    for (const auto kernel : test::Kernels<exports::ApproximatelyEqual3, exports::ApproximatelyEqual3_2>())
         for (const auto& c : cases)
             EXPECT_EQ(kernel(&c.a, &c.b, c.eps), c.expected) << c.label;
 }
 
 TEST_F(VectorTests, DistanceToLine3)
 {
-    const auto kernel = test::ExportsOf<DistanceToLine3Fn>("DistanceToLine3").front();
+    const auto kernel = test::Kernels<exports::DistanceToLine3>().front();
     const struct
     {
         const char* label;
@@ -135,8 +123,7 @@ TEST_F(VectorTests, DistanceToLine3)
 
 TEST_F(VectorTests, ProjectedLengthAndAlignment3)
 {
-    const auto kernel =
-        test::ExportsOf<ProjectedLengthAndAlignment3Fn>("ProjectedLengthAndAlignment3").front();
+    const auto kernel = test::Kernels<exports::ProjectedLengthAndAlignment3>().front();
     const struct
     {
         const char* label;
@@ -175,7 +162,7 @@ TEST_F(VectorTests, ProjectedLengthAndAlignment3)
 
 TEST_F(VectorTests, AngleBetweenDegrees3)
 {
-    const auto kernel = test::ExportsOf<AngleBetweenDegrees3Fn>("AngleBetweenDegrees3").front();
+    const auto kernel = test::Kernels<exports::AngleBetweenDegrees3>().front();
     const auto angle = [&](Float3 a, Float3 b)
     {
         float result = -1.0f;
@@ -194,7 +181,7 @@ TEST_F(VectorTests, AngleBetweenDegrees3)
 
 TEST_F(VectorTests, AngleBetweenDegrees3GuardAndClamp)
 {
-    const auto kernel = test::ExportsOf<AngleBetweenDegrees3Fn>("AngleBetweenDegrees3").front();
+    const auto kernel = test::Kernels<exports::AngleBetweenDegrees3>().front();
     const auto angle = [&](Float3 a, Float3 b)
     {
         float result = -1.0f;
@@ -217,7 +204,7 @@ TEST_F(VectorTests, AngleBetweenDegrees3GuardAndClamp)
 
 TEST_F(VectorTests, DirectionAndDistance3)
 {
-    const auto kernel = test::ExportsOf<DirectionAndDistance3Fn>("DirectionAndDistance3").front();
+    const auto kernel = test::Kernels<exports::DirectionAndDistance3>().front();
     const struct
     {
         const char* label;
@@ -244,7 +231,7 @@ TEST_F(VectorTests, DirectionAndDistance3)
 // one float, the distance stands; a direction laid over them overwrites both.
 TEST_F(VectorTests, DirectionAndDistance3WritesInOrder)
 {
-    const auto kernel = test::ExportsOf<DirectionAndDistance3Fn>("DirectionAndDistance3").front();
+    const auto kernel = test::Kernels<exports::DirectionAndDistance3>().front();
     const Float3 a{0, 0, 0}, b{0, 3, 4};
     Float3 direction{};
     float shared = -1.0f;
@@ -258,7 +245,7 @@ TEST_F(VectorTests, DirectionAndDistance3WritesInOrder)
 
 TEST_F(VectorTests, ExceedsInterpolatedRadius3)
 {
-    const auto kernel = test::ExportsOf<ExceedsInterpolatedRadius3Fn>("ExceedsInterpolatedRadius3").front();
+    const auto kernel = test::Kernels<exports::ExceedsInterpolatedRadius3>().front();
     const Float3 a{0, 0, 0}, b{3, 4, 0}; // 5 apart, squared 25
     const struct
     {
@@ -282,7 +269,7 @@ TEST_F(VectorTests, ExceedsInterpolatedRadius3)
 
 TEST_F(VectorTests, LengthSquaredExceeds3AndIsWithinDistance3)
 {
-    const auto exceeds = test::ExportsOf<LengthSquaredExceeds3Fn>("LengthSquaredExceeds3").front();
+    const auto exceeds = test::Kernels<exports::LengthSquaredExceeds3>().front();
     const Float3 v{1, 1, 0};
     EXPECT_EQ(exceeds(&v, 2.0f), 0u) << "2 > 2 fails; the threshold is not squared";
     EXPECT_EQ(exceeds(&v, FromBits(0x3FFFFFFF)), 1u);
@@ -290,7 +277,7 @@ TEST_F(VectorTests, LengthSquaredExceeds3AndIsWithinDistance3)
     const Float3 nanV{NaN, 0, 0};
     EXPECT_EQ(exceeds(&nanV, -1.0f), 0u);
 
-    const auto within = test::ExportsOf<IsWithinDistance3Fn>("IsWithinDistance3").front();
+    const auto within = test::Kernels<exports::IsWithinDistance3>().front();
     const Float3 a{1, 1, 1}, b{4, 5, 1}; // 5 apart
     EXPECT_EQ(within(&a, &b, 5.0f), 0u) << "exactly radius apart is not within";
     EXPECT_EQ(within(&a, &b, FromBits(0x40A00001)), 1u);
@@ -300,22 +287,13 @@ TEST_F(VectorTests, LengthSquaredExceeds3AndIsWithinDistance3)
 
 // ---- Constructions ----------------------------------------------------------------------
 
-using StepToward3Fn = void (*)(const Float3*, const Float3*, float, Float3*);
-using ClosestPointOnLine3Fn = void (*)(const Float3*, const Float3*, const Float3*, Float3*);
-using BinaryFn = void (*)(const Float3*, const Float3*, Float3*); // ProjectOnPlane3, MultiplyComponents3, ...
-using SubtractScaled3Fn = void (*)(const Float3*, const Float3*, float, Float3*);
-using AnyPerpendicular3Fn = void (*)(const Float3*, Float3*);
-using FitScale3Fn = void (*)(const Float3*, const Float3*, const Float3*, float, Float3*);
-using ChangedAxisRatio3Fn = void (*)(const Float3*, const Float3*, Float3*, float);
-using RescaledHalfExtent3Fn = float (*)(const Float3*, const Float3*, const Float3*, float);
-
 class VectorConstructions : public test::ModuleTest
 {
 };
 
 TEST_F(VectorConstructions, StepToward3)
 {
-    const auto kernel = test::ExportsOf<StepToward3Fn>("StepToward3").front();
+    const auto kernel = test::Kernels<exports::StepToward3>().front();
     const struct
     {
         const char* label;
@@ -340,13 +318,13 @@ TEST_F(VectorConstructions, StepToward3)
 
 TEST_F(VectorConstructions, ClosestPointOnLine3SubtractScaled3MultiplyComponents3)
 {
-    const auto closest = test::ExportsOf<ClosestPointOnLine3Fn>("ClosestPointOnLine3").front();
+    const auto closest = test::Kernels<exports::ClosestPointOnLine3>().front();
     const Float3 origin{1, 2, 3}, direction{0, 1, 0}, point{7, -4, 9};
     Float3 out{};
     closest(&origin, &direction, &point, &out);
     EXPECT_TRUE(test::SameFloat3({1, -4, 3}, out));
 
-    const auto subtract = test::ExportsOf<SubtractScaled3Fn>("SubtractScaled3").front();
+    const auto subtract = test::Kernels<exports::SubtractScaled3>().front();
     const Float3 a{1, 2, 3}, b{4, 5, -6};
     subtract(&a, &b, 0.5f, &out);
     EXPECT_TRUE(test::SameFloat3({-1, -0.5f, 6}, out));
@@ -357,7 +335,7 @@ TEST_F(VectorConstructions, ClosestPointOnLine3SubtractScaled3MultiplyComponents
     subtract(&a2, &b2, 3.0f, &out);
     EXPECT_EQ(Bits(out.x), 0x3F7FFFF8u);
 
-    for (const auto multiply : test::ExportsOf<BinaryFn>("MultiplyComponents3"))
+    for (const auto multiply : test::Kernels<exports::MultiplyComponents3, exports::MultiplyComponents3_2>())
     {
         multiply(&a, &b, &out);
         EXPECT_TRUE(test::SameFloat3({4, 10, -18}, out));
@@ -373,14 +351,14 @@ TEST_F(VectorConstructions, TwoNaNOperandsPassOnTheFirst)
 {
     const float first = FromBits(0xFFC00001), second = FromBits(0x7FC00002);
     const Float3 a{first, second, 1}, b{second, first, 1};
-    for (const auto multiply : test::ExportsOf<BinaryFn>("MultiplyComponents3"))
+    for (const auto multiply : test::Kernels<exports::MultiplyComponents3, exports::MultiplyComponents3_2>())
     {
         Float3 out{};
         multiply(&a, &b, &out);
         EXPECT_EQ(Bits(out.x), 0xFFC00001u);
         EXPECT_EQ(Bits(out.y), 0x7FC00002u);
     }
-    const auto subtract = test::ExportsOf<SubtractScaled3Fn>("SubtractScaled3").front();
+    const auto subtract = test::Kernels<exports::SubtractScaled3>().front();
     const Float3 ones{1, 1, 1};
     Float3 out{};
     subtract(&ones, &b, first, &out); // 1 - k b: k's NaN, then passed on by the difference
@@ -412,7 +390,7 @@ TEST_F(VectorConstructions, ProjectOnPlane3)
         {"product, then division (2)", {4, 1, 1}, {3, 1, 0}, {FromBits(0x3DCCCCC0), FromBits(0xBE999998), 1}},
         {"NaN normal", {1, 2, 3}, {NaN, 0, 0}, {NaN, NaN, NaN}},
     };
-    for (const auto kernel : test::ExportsOf<BinaryFn>("ProjectOnPlane3"))
+    for (const auto kernel : test::Kernels<exports::ProjectOnPlane3, exports::ProjectOnPlane3_2>())
         for (const auto& c : cases)
         {
             Float3 out{};
@@ -435,7 +413,7 @@ TEST_F(VectorConstructions, PerpendicularToward3)
         // c = a x b = (-3, 6, -3); c x a = (6 x 3 - (-3) x 2, (-3) x 1 - (-3) x 3, (-3) x 2 - 6 x 1).
         {"general", {1, 2, 3}, {4, 5, 6}, {24, 6, -12}},
     };
-    for (const auto kernel : test::ExportsOf<BinaryFn>("PerpendicularToward3"))
+    for (const auto kernel : test::Kernels<exports::PerpendicularToward3, exports::PerpendicularToward3_2>())
         for (const auto& c : cases)
         {
             Float3 out{-1, -1, -1};
@@ -448,7 +426,7 @@ TEST_F(VectorConstructions, PerpendicularToward3)
 
 TEST_F(VectorConstructions, AnyPerpendicular3)
 {
-    const auto kernel = test::ExportsOf<AnyPerpendicular3Fn>("AnyPerpendicular3").front();
+    const auto kernel = test::Kernels<exports::AnyPerpendicular3>().front();
     const struct
     {
         const char* label;
@@ -479,7 +457,7 @@ TEST_F(VectorConstructions, AnyPerpendicular3)
 
 TEST_F(VectorConstructions, FitScale3)
 {
-    const auto kernel = test::ExportsOf<FitScale3Fn>("FitScale3").front();
+    const auto kernel = test::Kernels<exports::FitScale3>().front();
     const struct
     {
         const char* label;
@@ -523,7 +501,7 @@ TEST_F(VectorConstructions, ChangedAxisRatio3)
         {"NaN difference", {NaN, 5, 6}, {1, 4, 3}, 0.5f, {0, 1.25f, 2}},
         {"zero denominator", {2, -3, 6}, {0, 0, 3}, 0.5f, {Inf, -Inf, 2}},
     };
-    const auto exports = test::ExportsOf<ChangedAxisRatio3Fn>("ChangedAxisRatio3");
+    const auto exports = test::Kernels<exports::ChangedAxisRatio3, exports::ChangedAxisRatio3_2>();
     ASSERT_EQ(exports.size(), 2u);
     for (const auto kernel : exports)
         for (const auto& c : cases)
@@ -539,7 +517,7 @@ TEST_F(VectorConstructions, ChangedAxisRatio3)
 // cleared: with out = a every ratio is 0 / b_i, with out = b every ratio is a_i / 0.
 TEST_F(VectorConstructions, ChangedAxisRatio3ExportsDifferWhenOutIsAnInput)
 {
-    const auto exports = test::ExportsOf<ChangedAxisRatio3Fn>("ChangedAxisRatio3");
+    const auto exports = test::Kernels<exports::ChangedAxisRatio3, exports::ChangedAxisRatio3_2>();
     ASSERT_EQ(exports.size(), 2u);
     const Float3 a0{2, 5, 6}, b0{1, 5, 3};
     const struct
@@ -566,7 +544,7 @@ TEST_F(VectorConstructions, ChangedAxisRatio3ExportsDifferWhenOutIsAnInput)
 
 TEST_F(VectorConstructions, RescaledHalfExtent3)
 {
-    const auto kernel = test::ExportsOf<RescaledHalfExtent3Fn>("RescaledHalfExtent3").front();
+    const auto kernel = test::Kernels<exports::RescaledHalfExtent3>().front();
     const struct
     {
         const char* label;
@@ -608,19 +586,21 @@ TEST_F(VectorConstructions, OutMayBeAnInput)
         call(&a, &b, &b);
         EXPECT_TRUE(test::SameFloat3(separate, b)) << name << ", out = second input";
     };
-    const auto step = test::ExportsOf<StepToward3Fn>("StepToward3").front();
+    const auto step = test::Kernels<exports::StepToward3>().front();
     check("StepToward3", [&](Float3* a, Float3* b, Float3* out) { step(a, b, 2.5f, out); });
-    const auto closest = test::ExportsOf<ClosestPointOnLine3Fn>("ClosestPointOnLine3").front();
+    const auto closest = test::Kernels<exports::ClosestPointOnLine3>().front();
     const Float3 point{7, 8, 9};
     check("ClosestPointOnLine3", [&](Float3* a, Float3* b, Float3* out) { closest(a, b, &point, out); });
-    for (const char* name : {"ProjectOnPlane3", "MultiplyComponents3", "PerpendicularToward3"})
-        for (const auto kernel : test::ExportsOf<BinaryFn>(name))
-            check(name, [&](Float3* a, Float3* b, Float3* out) { kernel(a, b, out); });
-    const auto subtract = test::ExportsOf<SubtractScaled3Fn>("SubtractScaled3").front();
+    for (const auto& named :
+         {test::Named<exports::ProjectOnPlane3>(), test::Named<exports::ProjectOnPlane3_2>(),
+          test::Named<exports::MultiplyComponents3>(), test::Named<exports::MultiplyComponents3_2>(),
+          test::Named<exports::PerpendicularToward3>(), test::Named<exports::PerpendicularToward3_2>()})
+        check(named.name, [&](Float3* a, Float3* b, Float3* out) { named.kernel(a, b, out); });
+    const auto subtract = test::Kernels<exports::SubtractScaled3>().front();
     check("SubtractScaled3", [&](Float3* a, Float3* b, Float3* out) { subtract(a, b, 3.0f, out); });
-    const auto any = test::ExportsOf<AnyPerpendicular3Fn>("AnyPerpendicular3").front();
+    const auto any = test::Kernels<exports::AnyPerpendicular3>().front();
     check("AnyPerpendicular3", [&](Float3* a, Float3*, Float3* out) { any(a, out); });
-    const auto fit = test::ExportsOf<FitScale3Fn>("FitScale3").front();
+    const auto fit = test::Kernels<exports::FitScale3>().front();
     const Float3 value{10, 20, 30};
     check("FitScale3", [&](Float3* a, Float3* b, Float3* out) { fit(a, b, &value, 0.5f, out); });
 }

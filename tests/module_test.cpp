@@ -14,7 +14,6 @@ namespace
 {
 
 using kinema::Float3;
-using standin::KernelRows;
 
 // The initialisation order and the names each kernel resolves after the engine's abort, as
 // the engine interface lays them down (written out here independently of the module's
@@ -81,9 +80,7 @@ std::vector<std::string> NamesResolvedBy(const std::string& hash)
 using Initializer = void* (*)(void* (*)(const char*));
 using StaticsInitializer = void (*)();
 using SetupExtra = void* (*)(void** (*)());
-using DistanceSquared = float (*)(const Float3*, const Float3*);
-
-constexpr const char DistanceSquared3Hash[] = "a83735b7c0a11424acbbeb20b66fb291";
+constexpr const char* DistanceSquared3Hash = exports::Traits<exports::DistanceSquared3>::hash;
 
 // A resolver that only records, for modules whose kernels the test never calls.
 std::vector<std::string> recordedNames;
@@ -105,7 +102,7 @@ void** CountingAccessor()
 TEST(ExportSet, IsExactlyTheModulesNames)
 {
     const standin::BinaryFacts facts = standin::ReadBinaryFacts(standin::DefaultModulePath());
-    std::vector<std::string> expected = standin::ExpectedExportNames();
+    std::vector<std::string> expected = kinema::host::ExpectedExportNames();
     std::vector<std::string> actual = facts.exports;
     std::sort(expected.begin(), expected.end());
     std::sort(actual.begin(), actual.end());
@@ -124,9 +121,9 @@ TEST(ExportSet, IsExactlyTheModulesNames)
 
 TEST(ExportTable, FollowsTheInitialisationOrder)
 {
-    ASSERT_EQ(std::size(KernelRows), std::size(InitialisationOrder));
-    for (std::size_t i = 0; i < std::size(KernelRows); ++i)
-        EXPECT_STREQ(KernelRows[i].hash, InitialisationOrder[i]) << "row " << i;
+    ASSERT_EQ(std::size(exports::Table), std::size(InitialisationOrder));
+    for (std::size_t i = 0; i < std::size(exports::Table); ++i)
+        EXPECT_STREQ(exports::Table[i].hash, InitialisationOrder[i]) << "row " << i;
 }
 
 TEST(Initialize, ResolvesNinetyNamesInTheFixedOrder)
@@ -171,7 +168,7 @@ TEST(Initialize, StaticsInitialisersDoNothing)
     module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&standin::Resolve);
     module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&CountingAccessor);
     const Float3 a{1, 2, 3}, b{4, 6, 3};
-    EXPECT_EQ(module->Get<DistanceSquared>(DistanceSquared3Hash)(&a, &b), 25.0f);
+    EXPECT_EQ(exports::Kernel<exports::DistanceSquared3>(*module)(&a, &b), 25.0f);
 }
 
 TEST(SetupExtra, ReturnsTheAbortEntryItReplaced)
@@ -189,7 +186,7 @@ TEST(EntryWrapper, LinksAndUnlinksItsRecordThroughTheAccessor)
     const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
     module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&standin::Resolve);
     module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&CountingAccessor);
-    const auto kernel = module->Get<DistanceSquared>(DistanceSquared3Hash);
+    const auto kernel = exports::Kernel<exports::DistanceSquared3>(*module);
 
     void* const before = reinterpret_cast<void*>(std::uintptr_t{0x5EA1ED0});
     countedHead = before;
@@ -202,7 +199,7 @@ TEST(EntryWrapper, LinksAndUnlinksItsRecordThroughTheAccessor)
 
 TEST(EntryWrapper, KeepsEachThreadsChainApart)
 {
-    const auto kernel = standin::KernelNamed<DistanceSquared>("DistanceSquared3");
+    const auto kernel = standin::Kernel<exports::DistanceSquared3>();
     auto run = [kernel](float offset, bool* ok)
     {
         void* const before = reinterpret_cast<void*>(std::uintptr_t{0xC0FFEE0});
@@ -224,8 +221,6 @@ TEST(EntryWrapper, KeepsEachThreadsChainApart)
     EXPECT_TRUE(second);
 }
 
-using FloatJob = void (*)(const kinema::AnimateJobRecord<float>*, void*, void*, void*, std::int32_t);
-
 // A float job whose output is empty: it fails at its output bounds test.
 struct FailingJob
 {
@@ -241,7 +236,7 @@ struct FailingJob
 
 TEST(AbortPath, HandsTheEngineTheChainAndVectorRegistersOfTheKernelsEntry)
 {
-    const auto job = standin::KernelNamed<FloatJob>("AnimateFloatJob");
+    const auto job = standin::Kernel<exports::AnimateFloatJob>();
     FailingJob failing;
     unsigned char vectors[10][16];
     for (int r = 0; r < 10; ++r)
@@ -283,7 +278,7 @@ TEST(AbortPath, TakesTheVectorRegistersBeforeTheAccessorMayChangeThem)
     const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
     module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&standin::Resolve);
     module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&ClobberingAccessor);
-    const auto job = module->Get<FloatJob>(standin::HashesOf("AnimateFloatJob").front().c_str());
+    const auto job = exports::Kernel<exports::AnimateFloatJob>(*module);
     FailingJob failing;
     unsigned char vectors[10][16];
     for (int r = 0; r < 10; ++r)
@@ -304,7 +299,7 @@ TEST(AbortPath, TakesTheVectorRegistersBeforeTheAccessorMayChangeThem)
 
 TEST(AbortPath, ChecksSeeTheCallsRecordLinked)
 {
-    const auto job = standin::KernelNamed<FloatJob>("AnimateFloatJob");
+    const auto job = standin::Kernel<exports::AnimateFloatJob>();
     test::TestArray<float> samples(2, 0.5f), output(1);
     output.SetVersionWord(10); // the write test calls the engine
     kinema::AnimateJobRecord<float> record{};
@@ -342,7 +337,7 @@ TEST(StartUpBreach, SetupExtraTwiceStillHandsEachFailureToTheEngineOnce)
     module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&standin::Resolve);
     module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&standin::ChainHead);
     module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&standin::ChainHead);
-    const auto job = module->Get<FloatJob>(standin::HashesOf("AnimateFloatJob").front().c_str());
+    const auto job = exports::Kernel<exports::AnimateFloatJob>(*module);
 
     FailingJob failing;
     void* const before = reinterpret_cast<void*>(std::uintptr_t{0xC4A10});
@@ -361,9 +356,9 @@ TEST(StartUpBreach, AnExternalsInitialiserAfterSetupExtraLeavesNoRecordLinked)
     const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
     module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&standin::Resolve);
     module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&standin::ChainHead);
-    const std::string hash = standin::HashesOf("AnimateFloatJob").front();
+    const std::string hash = exports::Traits<exports::AnimateFloatJob>::hash;
     module->Get<Initializer>((KINEMA_EXTERNALS_PREFIX + hash).c_str())(&standin::Resolve);
-    const auto job = module->Get<FloatJob>(hash.c_str());
+    const auto job = exports::Kernel<exports::AnimateFloatJob>(*module);
 
     FailingJob failing;
     void* const before = reinterpret_cast<void*>(std::uintptr_t{0xC4A10});
@@ -386,7 +381,7 @@ TEST(Initialize, AnExternalsInitialiserAloneRefillsOnlyItsOwnSlots)
     module->Get<Initializer>((std::string(KINEMA_EXTERNALS_PREFIX) + DistanceSquared3Hash).c_str())(
         &ResolveOtherAbort);
     module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&standin::ChainHead);
-    const auto job = module->Get<FloatJob>(standin::HashesOf("AnimateFloatJob").front().c_str());
+    const auto job = exports::Kernel<exports::AnimateFloatJob>(*module);
 
     FailingJob failing;
     EXPECT_THROW(job(&failing.record, nullptr, nullptr, nullptr, 0), OtherAbort) << "its own slot: replaced";

@@ -24,20 +24,6 @@ using test::SameFloat3;
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float Inf = std::numeric_limits<float>::infinity();
 
-using PositionUnderAccelerationFn = void (*)(const Float3*, const Float3*, const Float3*, float, Float3*);
-using FallTimeFn = void (*)(float, float, float, float, float, float*);
-using StepWithinLimitsFn = void (*)(const Float3*, const Float3*, Truth, const Float3*, const Float3*, float,
-                                    float, float, Float3*);
-using ScaleByLengthRatioFn = void (*)(const Float3*, const Float3*, const Float3*, const Float3*, Truth,
-                                      float, float, const Float3*, const Float3*, Float3*);
-using TransferAxisDistanceFn = void (*)(const Float3*, const Float3*, const Float3*, const Float3*, float*,
-                                        Float3*);
-using SquaredDistanceFalloffFn = void (*)(const Float3*, const Float3*, float, float, float, float, float*);
-using FalloffFn = void (*)(float, float, float, float, float, float*);
-using ShortenAlongDirectionFn = void (*)(float, float, float, const Float3*, Float3*, float*, float*);
-using ShortenAlongDirectionBoundedFn = void (*)(float, float, float, float, const Float3*, Float3*, float*,
-                                                float*);
-
 // ---- Position under acceleration ------------------------------------------------------------------
 
 class PositionUnderAcceleration : public test::ModuleTest
@@ -64,7 +50,7 @@ TEST_F(PositionUnderAcceleration, VelocityTermFirstThenHalfTSquared)
         {"NaN t", {1, 2, 3}, {1, 0, 0}, {0, -10, 0}, NaN, {NaN, NaN, NaN}},
         // clang-format on
     };
-    for (const auto kernel : test::ExportsOf<PositionUnderAccelerationFn>("PositionUnderAcceleration"))
+    for (const auto kernel : test::Kernels<exports::PositionUnderAcceleration>())
         for (const auto& c : cases)
         {
             Float3 out{};
@@ -79,7 +65,7 @@ TEST_F(PositionUnderAcceleration, OutMayBeAnyInput)
     {
         Float3 position, velocity, acceleration;
     };
-    for (const auto kernel : test::ExportsOf<PositionUnderAccelerationFn>("PositionUnderAcceleration"))
+    for (const auto kernel : test::Kernels<exports::PositionUnderAcceleration>())
         for (Float3 Records::*const aliased :
              {&Records::position, &Records::velocity, &Records::acceleration})
         {
@@ -127,7 +113,7 @@ TEST_F(FallTime, LaterRootHeldAtZero)
         {"NaN speed", NaN, 10, 1, 15, 5, 0.0f},
         {"NaN offset", 10, 10, 1, 15, NaN, 0.0f},
     };
-    for (const auto kernel : test::ExportsOf<FallTimeFn>("FallTime"))
+    for (const auto kernel : test::Kernels<exports::FallTime>())
         for (const auto& c : cases)
         {
             float out = -1.0f;
@@ -189,7 +175,7 @@ TEST_F(StepWithinLimits, ClampedOrHeldAtZero)
             {0, 0, 0}, {1, 0, 0}, 0, {0, 0, 0}, {0, 0, 0}, twoTo100, twoTo100, twoToMinus100, {Inf, 0, 0}},
         // clang-format on
     };
-    for (const auto kernel : test::ExportsOf<StepWithinLimitsFn>("StepWithinLimits"))
+    for (const auto kernel : test::Kernels<exports::StepWithinLimits>())
         for (const auto& c : cases)
         {
             Float3 out{};
@@ -226,7 +212,7 @@ TEST_F(StepWithinLimits, OutWrittenBeforeTheOtherInputsAreRead)
         {"out is lower", {{2, 2, 2}, {1, 0, 0}, {1, 1, 1}, {9, 9, 9}}, &Records::lower, 1, -0.5f, {2, 2, 2}},
         // clang-format on
     };
-    for (const auto kernel : test::ExportsOf<StepWithinLimitsFn>("StepWithinLimits"))
+    for (const auto kernel : test::Kernels<exports::StepWithinLimits>())
         for (const auto& c : cases)
         {
             Records r = c.records;
@@ -280,7 +266,7 @@ TEST_F(ScaleByLengthRatio, ResponseToTheRatio)
         {"NaN sensitivity never passes a limit", unit, {1, 0, 0}, {2, 0, 0}, 1, NaN, 0, {NaN, NaN, NaN}},
         // clang-format on
     };
-    for (const auto kernel : test::ExportsOf<ScaleByLengthRatioFn>("ScaleByLengthRatio"))
+    for (const auto kernel : test::Kernels<exports::ScaleByLengthRatio>())
         for (const auto& c : cases)
         {
             Float3 out{};
@@ -323,7 +309,7 @@ TEST_F(ScaleByLengthRatio, OutWrittenBeforeTheOtherInputsAreRead)
             &Records::lower, 1, {0.75f, 0.75f, 0.75f}},
         // clang-format on
     };
-    for (const auto kernel : test::ExportsOf<ScaleByLengthRatioFn>("ScaleByLengthRatio"))
+    for (const auto kernel : test::Kernels<exports::ScaleByLengthRatio>())
         for (const auto& c : cases)
         {
             Records r = c.records;
@@ -363,7 +349,7 @@ TEST_F(TransferAxisDistance, AxisDistanceLaidOffTowardThePoint)
         {"toward at the origin", {0, 0, 0}, {0, 1, 0}, {3, 4, 0}, {0, 0, 0}, 4, {NaN, NaN, NaN}},
         // clang-format on
     };
-    for (const auto kernel : test::ExportsOf<TransferAxisDistanceFn>("TransferAxisDistance"))
+    for (const auto kernel : test::Kernels<exports::TransferAxisDistance>())
         for (const auto& c : cases)
         {
             float distance = -1.0f;
@@ -379,7 +365,7 @@ TEST_F(TransferAxisDistance, AxisDistanceLaidOffTowardThePoint)
 TEST_F(TransferAxisDistance, DistanceWrittenBeforeTowardIsRead)
 {
     const Float3 origin{0, 0, 0}, axis{0, 1, 0}, point{3, 4, 0};
-    for (const auto kernel : test::ExportsOf<TransferAxisDistanceFn>("TransferAxisDistance"))
+    for (const auto kernel : test::Kernels<exports::TransferAxisDistance>())
     {
         Float3 toward{-10, 0, 0};
         Float3 out{};
@@ -422,7 +408,7 @@ TEST_F(Falloff, FallsLinearlyBetweenBounds)
         {"NaN upper: lower", 2, 5, 10, 0.25f, NaN, 0.5f},
         {"NaN scale", NaN, 5, 10, 0, 1, NaN},
     };
-    for (const auto kernel : test::ExportsOf<FalloffFn>("Falloff"))
+    for (const auto kernel : test::Kernels<exports::Falloff>())
         for (const auto& c : cases)
         {
             float out = -1.0f;
@@ -448,7 +434,7 @@ TEST_F(Falloff, SquaredDistanceFallsWithTheSquare)
         {"negative rangeSquared: upper", {0, 0, 0}, {3, 0, 0}, -36, 2, 0, 1, 2.0f},
         {"NaN point: lower", {NaN, 0, 0}, {3, 0, 0}, 36, 2, 0.25f, 1, 0.5f},
     };
-    for (const auto kernel : test::ExportsOf<SquaredDistanceFalloffFn>("SquaredDistanceFalloff"))
+    for (const auto kernel : test::Kernels<exports::SquaredDistanceFalloff>())
         for (const auto& c : cases)
         {
             float out = -1.0f;
@@ -504,7 +490,7 @@ TEST_F(ShortenAlongDirection, MarginBetweenAnEighthAndTheCap)
         {"NaN cap: margin from length", 0.5f, 4, NaN, slanted, {4, 4, {0, -0.0f, 0}}},
         // clang-format on
     };
-    for (const auto kernel : test::ExportsOf<ShortenAlongDirectionFn>("ShortenAlongDirection"))
+    for (const auto kernel : test::Kernels<exports::ShortenAlongDirection>())
         for (const auto& c : cases)
         {
             float margin = -1.0f, step = -1.0f;
@@ -530,7 +516,7 @@ TEST_F(ShortenAlongDirection, BoundedMarginAlsoWithinWhatTheCapLeaves)
         {"NaN cap: margin from length", 0.5f, 4, 2, NaN, {4, 3, {1, -2, 0.5f}}},
         {"NaN length: margin from the cap, finite step", 0.5f, NaN, 1, 3, {3, 2, {NaN, NaN, NaN}}},
     };
-    for (const auto kernel : test::ExportsOf<ShortenAlongDirectionBoundedFn>("ShortenAlongDirectionBounded"))
+    for (const auto kernel : test::Kernels<exports::ShortenAlongDirectionBounded>())
         for (const auto& c : cases)
         {
             float margin = -1.0f, step = -1.0f;
@@ -546,11 +532,11 @@ TEST_F(ShortenAlongDirection, WritesMarginThenStepThenOutAndReadsDirectionLast)
 {
     using Call = std::function<void(const Float3*, Float3*, float*, float*)>;
     std::vector<std::pair<const char*, Call>> calls;
-    for (const auto kernel : test::ExportsOf<ShortenAlongDirectionFn>("ShortenAlongDirection"))
+    for (const auto kernel : test::Kernels<exports::ShortenAlongDirection>())
         calls.emplace_back("ShortenAlongDirection",
                            [kernel](const Float3* d, Float3* out, float* step, float* margin)
                            { kernel(0.5f, 4, 1, d, out, step, margin); });
-    for (const auto kernel : test::ExportsOf<ShortenAlongDirectionBoundedFn>("ShortenAlongDirectionBounded"))
+    for (const auto kernel : test::Kernels<exports::ShortenAlongDirectionBounded>())
         calls.emplace_back("ShortenAlongDirectionBounded",
                            [kernel](const Float3* d, Float3* out, float* step, float* margin)
                            { kernel(0.5f, 4, 4, 5, d, out, step, margin); });
@@ -586,7 +572,7 @@ TEST_F(MotionNaNs, NaNOfTheOperandWrittenFirst)
     const float a = FromBits(0x7FC0000A), b = FromBits(0x7FC0000B), c = FromBits(0x7FC0000C);
 
     // (position + t velocity) + (t (t 0.5)) acceleration, t = 1.
-    for (const auto kernel : test::ExportsOf<PositionUnderAccelerationFn>("PositionUnderAcceleration"))
+    for (const auto kernel : test::Kernels<exports::PositionUnderAcceleration>())
     {
         const Float3 position{a, 0, 0}, velocity{b, b, 0}, acceleration{c, c, c};
         Float3 out{};
@@ -595,7 +581,7 @@ TEST_F(MotionNaNs, NaNOfTheOperandWrittenFirst)
     }
 
     // s direction + current, s = 1, clamped (a NaN passes no limit).
-    for (const auto kernel : test::ExportsOf<StepWithinLimitsFn>("StepWithinLimits"))
+    for (const auto kernel : test::Kernels<exports::StepWithinLimits>())
     {
         const Float3 current{b, 0, 0}, direction{a, 0, 0}, limit{9, 9, 9};
         Float3 out{};
@@ -604,7 +590,7 @@ TEST_F(MotionNaNs, NaNOfTheOperandWrittenFirst)
     }
 
     // r = 2 with a NaN sensitivity: m = a, then (m + 1) base.
-    for (const auto kernel : test::ExportsOf<ScaleByLengthRatioFn>("ScaleByLengthRatio"))
+    for (const auto kernel : test::Kernels<exports::ScaleByLengthRatio>())
     {
         const Float3 base{b, b, b}, fallback{0, 0, 0}, reference{1, 0, 0}, current{2, 0, 0}, limit{9, 9, 9};
         Float3 out{};
@@ -614,7 +600,7 @@ TEST_F(MotionNaNs, NaNOfTheOperandWrittenFirst)
 
     // The distance is a (from point); the unit vector toward b is b in every component, and
     // u distance keeps u's NaN.
-    for (const auto kernel : test::ExportsOf<TransferAxisDistanceFn>("TransferAxisDistance"))
+    for (const auto kernel : test::Kernels<exports::TransferAxisDistance>())
     {
         const Float3 origin{0, 0, 0}, axis{1, 1, 0}, point{a, 4, 0}, toward{b, 0, 0};
         float distance = 0;
@@ -625,7 +611,7 @@ TEST_F(MotionNaNs, NaNOfTheOperandWrittenFirst)
     }
 
     // With both bounds NaN the weight is lower's NaN; scale w gives scale's NaN first.
-    for (const auto kernel : test::ExportsOf<FalloffFn>("Falloff"))
+    for (const auto kernel : test::Kernels<exports::Falloff>())
     {
         float out = 0;
         kernel(a, 5, 10, b, c, &out);
@@ -635,7 +621,7 @@ TEST_F(MotionNaNs, NaNOfTheOperandWrittenFirst)
     }
 
     // step = progress (length + margin) = b; out = (length - step) direction = a.
-    for (const auto kernel : test::ExportsOf<ShortenAlongDirectionFn>("ShortenAlongDirection"))
+    for (const auto kernel : test::Kernels<exports::ShortenAlongDirection>())
     {
         const Float3 direction{c, c, c};
         Float3 out{};

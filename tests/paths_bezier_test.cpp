@@ -50,7 +50,7 @@ TEST_F(CubicBezierPoint, EndsAreExactAndTIsNotClamped)
         {"t = -1 extrapolates", simple, -1.0f, {-3, -12, 7}},
         {"zero weight times inf is NaN", infiniteEnd, 0.0f, {NaN, 2, 3}},
     };
-    for (const auto kernel : test::ExportsOf<CubicBezierPointFn>("CubicBezierPoint"))
+    for (const auto kernel : test::Kernels<exports::CubicBezierPoint>())
         for (const auto& c : cases)
         {
             Float3 out{};
@@ -85,7 +85,7 @@ TEST_F(CubicBezierPoint, WeightsAndSumFollowTheWrittenOrder)
         {"w3", weightLast, t, Bits3(0x3EF001BE, 0x3EF001BE, 0x3EF001BE)},
         {"sum left to right", sumOrder, 0.5f, {8388608, 8388608, 0}},
     };
-    for (const auto kernel : test::ExportsOf<CubicBezierPointFn>("CubicBezierPoint"))
+    for (const auto kernel : test::Kernels<exports::CubicBezierPoint>())
         for (const auto& c : cases)
         {
             Float3 out{};
@@ -103,7 +103,7 @@ TEST_F(CubicBezierPoint, NaNsKeepTheWrittenOperandFirst)
     const float minusNaN = FromBits(0xFFC00000), signalling = FromBits(0x7F800001),
                 plusNaN = FromBits(0x7FC00000);
     const Float3 p[4] = {{minusNaN, 1, 0}, {1, minusNaN, 0}, {1, signalling, 0}, {1, 1, 0}};
-    for (const auto kernel : test::ExportsOf<CubicBezierPointFn>("CubicBezierPoint"))
+    for (const auto kernel : test::Kernels<exports::CubicBezierPoint>())
     {
         Float3 out{};
         kernel(&p[0], &p[1], &p[2], &p[3], 0.5f, &out);
@@ -111,7 +111,7 @@ TEST_F(CubicBezierPoint, NaNsKeepTheWrittenOperandFirst)
         kernel(&p[0], &p[1], &p[2], &p[3], plusNaN, &out);
         EXPECT_EQ(Bits(out.x), 0x7FC00000u);
     }
-    for (const auto kernel : test::ExportsOf<QuadraticBezierPointFn>("QuadraticBezierPoint"))
+    for (const auto kernel : test::Kernels<exports::QuadraticBezierPoint>())
     {
         Float3 out{};
         kernel(&p[0], &p[1], &p[2], 0.5f, &out);
@@ -125,7 +125,7 @@ TEST_F(CubicBezierPoint, OutMayBeAnyControl)
 {
     const Float3 controls[4] = {{1, -2, 3}, {4, 5, -6}, {-7, 8, 9}, {10, -11, 12}};
     const float t = 0.3f;
-    for (const auto kernel : test::ExportsOf<CubicBezierPointFn>("CubicBezierPoint"))
+    for (const auto kernel : test::Kernels<exports::CubicBezierPoint>())
     {
         Float3 separate{};
         kernel(&controls[0], &controls[1], &controls[2], &controls[3], t, &separate);
@@ -158,7 +158,7 @@ TEST_F(QuadraticBezierPoint, EndsExtrapolationSumOrderAndAliasing)
         {"t = -1 extrapolates", simple, -1.0f, {-2, -4, 4}},
         {"sum left to right", sumOrder, 0.5f, {8388608, 0, 0}},
     };
-    for (const auto kernel : test::ExportsOf<QuadraticBezierPointFn>("QuadraticBezierPoint"))
+    for (const auto kernel : test::Kernels<exports::QuadraticBezierPoint>())
         for (const auto& c : cases)
         {
             Float3 out{};
@@ -200,7 +200,7 @@ TEST_F(QuadraticToCubicControls, InnerControlsAreTwoThirdsTowardTheControl)
          {2, -4, 8},
          1e-6f},
     };
-    for (const auto kernel : test::ExportsOf<QuadraticToCubicControlsFn>("QuadraticToCubicControls"))
+    for (const auto kernel : test::Kernels<exports::QuadraticToCubicControls>())
         for (const auto& c : cases)
         {
             Float3 out[4];
@@ -222,7 +222,7 @@ TEST_F(QuadraticToCubicControls, InnerControlsAreTwoThirdsTowardTheControl)
 
 TEST_F(QuadraticToCubicControls, LaterOutputsSeeEarlierWritesThroughSharedMemory)
 {
-    for (const auto kernel : test::ExportsOf<QuadraticToCubicControlsFn>("QuadraticToCubicControls"))
+    for (const auto kernel : test::Kernels<exports::QuadraticToCubicControls>())
     {
         // out0 is the control: it becomes start, so out1 = start + (start - start) k = start and
         // out2 = end + (start - end) k: 6 k, 6 k and -12 k round to 4, 4 and -8.
@@ -246,9 +246,9 @@ TEST_F(QuadraticToCubicControls, LaterOutputsSeeEarlierWritesThroughSharedMemory
 
 TEST_F(QuadraticToCubicControls, ElevatedCubicTracesTheQuadratic)
 {
-    const auto elevate = test::ExportsOf<QuadraticToCubicControlsFn>("QuadraticToCubicControls");
-    const auto cubic = standin::KernelNamed<CubicBezierPointFn>("CubicBezierPoint");
-    const auto quadratic = standin::KernelNamed<QuadraticBezierPointFn>("QuadraticBezierPoint");
+    const auto elevate = test::Kernels<exports::QuadraticToCubicControls>();
+    const auto cubic = standin::Kernel<exports::CubicBezierPoint>();
+    const auto quadratic = standin::Kernel<exports::QuadraticBezierPoint>();
     const Float3 start{-2, 1, 4}, control{5, -3, 0.5f}, end{1, 7, -6};
     for (const auto kernel : elevate)
     {
@@ -283,7 +283,7 @@ TEST_F(QuadraticBiasLerp, BiasBendsTheInterpolation)
         {"written order", 0.2f, -0.5f, 0.2f, 0.1f, FromBits(0x3D1A0279)},
         {"NaN bias", 0, 1, 0.5f, NaN, NaN},
     };
-    for (const auto kernel : test::ExportsOf<QuadraticBiasLerpFn>("QuadraticBiasLerp"))
+    for (const auto kernel : test::Kernels<exports::QuadraticBiasLerp>())
         for (const auto& c : cases)
             EXPECT_TRUE(SameFloat(c.expected, kernel(c.from, c.to, c.t, c.bias))) << c.label;
 }
@@ -294,7 +294,7 @@ TEST_F(CubicBezierLength, CountsAndStraightCurves)
     const Float3 bent[4] = {{0, 0, 0}, {9, -4, 2}, {-5, 8, 1}, {3, 4, 0}};
     // Controls at 0, 1/3, 2/3 and 1 of a segment of length 9.
     const Float3 straight[4] = {{0, 0, 0}, {1, 2, 2}, {2, 4, 4}, {3, 6, 6}};
-    for (const auto kernel : test::ExportsOf<CubicBezierLengthFn>("CubicBezierLength"))
+    for (const auto kernel : test::Kernels<exports::CubicBezierLength>())
     {
         EXPECT_EQ(kernel(&bent[0], &bent[1], &bent[2], &bent[3], 1), 5.0f);
         for (const std::int32_t count : {0, -5, INT32_MIN})
@@ -310,7 +310,7 @@ TEST_F(CubicBezierLength, ChordSumsGrowTowardTheCurveLength)
     // Doubling the chords nests the sample points, so each sum is at least the one before; all
     // stay below the control polygon, which bounds the curve's length: 5 + 5 + 5.
     const Float3 p[4] = {{0, 0, 0}, {3, 4, 0}, {6, 0, 0}, {6, 0, 5}};
-    for (const auto kernel : test::ExportsOf<CubicBezierLengthFn>("CubicBezierLength"))
+    for (const auto kernel : test::Kernels<exports::CubicBezierLength>())
     {
         float previous = 0;
         for (const std::int32_t count : {1, 2, 4, 8, 16, 32, 64})
@@ -329,7 +329,7 @@ TEST_F(CubicBezierLength, ParametersAreDivisionsAndChordsSumInOrder)
     // gives 0x4101916C, a running t += 1 / 12 gives 0x41019169 and summing the chords from the
     // far end gives 0x4101916C.
     const Float3 p[4] = {{2, -2, 0}, {-2, 0, 0}, {-3, 1, 0}, {0, -4, 0}};
-    for (const auto kernel : test::ExportsOf<CubicBezierLengthFn>("CubicBezierLength"))
+    for (const auto kernel : test::Kernels<exports::CubicBezierLength>())
         EXPECT_EQ(Bits(kernel(&p[0], &p[1], &p[2], &p[3], 12)), 0x4101916Bu);
 }
 

@@ -161,41 +161,36 @@ struct SamplingCall
     Call call;
 };
 
-template <typename Function> Function ExportIn(const standin::ModuleFile& module, const std::string& hash)
+// Both directed curves: the export that writes within the view's range and the whole-array one.
+template <exports::Export Tag>
+SamplingCall DirectedCurveCall(const PathInputs& in, std::int32_t count, const std::string& inputs)
 {
-    return module.Get<Function>(hash.c_str());
+    return {std::string(exports::Traits<Tag>::name) + ", " + inputs, count,
+            [=](const standin::ModuleFile& m, Points&, const ArrayView* v)
+            {
+                exports::Kernel<Tag>(m)(count, in.bend, &in.start, &in.middle, &in.end, v);
+                return 0xDEADu;
+            }};
 }
 
 std::vector<SamplingCall> SamplingCalls(const PathInputs& in, std::int32_t count)
 {
-    std::vector<SamplingCall> calls;
     const std::string inputs = std::string(in.label) + ", count " + std::to_string(count);
-    for (const std::string& hash : standin::HashesOf("SampleDirectedCurveTrimmed"))
-        calls.push_back({"SampleDirectedCurveTrimmed " + hash + ", " + inputs, count,
-                         [=](const standin::ModuleFile& m, Points&, const ArrayView* v)
-                         {
-                             return ExportIn<SampleDirectedCurveTrimmedFn>(m, hash)(
-                                 count, in.bend, &in.start, &in.middle, &in.end, v, in.minLength,
-                                 in.startTrim, in.endTrim);
-                         }});
-    for (const std::string& hash : standin::HashesOf("SampleQuadraticCurveTrimmed"))
-        calls.push_back({"SampleQuadraticCurveTrimmed " + hash + ", " + inputs, count,
-                         [=](const standin::ModuleFile& m, Points&, const ArrayView* v)
-                         {
-                             return ExportIn<SampleQuadraticCurveTrimmedFn>(m, hash)(
-                                 count, &in.start, &in.middle, &in.end, v, in.minLength, in.startTrim,
-                                 in.endTrim);
-                         }});
-    for (const char* name : {"SampleDirectedCurve", "SampleDirectedCurveWholeArray"})
-        for (const std::string& hash : standin::HashesOf(name))
-            calls.push_back({std::string(name) + " " + hash + ", " + inputs, count,
-                             [=](const standin::ModuleFile& m, Points&, const ArrayView* v)
-                             {
-                                 ExportIn<SampleDirectedCurveFn>(m, hash)(count, in.bend, &in.start,
-                                                                          &in.middle, &in.end, v);
-                                 return 0xDEADu;
-                             }});
-    return calls;
+    return {{"SampleDirectedCurveTrimmed, " + inputs, count,
+             [=](const standin::ModuleFile& m, Points&, const ArrayView* v)
+             {
+                 return exports::Kernel<exports::SampleDirectedCurveTrimmed>(m)(
+                     count, in.bend, &in.start, &in.middle, &in.end, v, in.minLength, in.startTrim,
+                     in.endTrim);
+             }},
+            {"SampleQuadraticCurveTrimmed, " + inputs, count,
+             [=](const standin::ModuleFile& m, Points&, const ArrayView* v)
+             {
+                 return exports::Kernel<exports::SampleQuadraticCurveTrimmed>(m)(
+                     count, &in.start, &in.middle, &in.end, v, in.minLength, in.startTrim, in.endTrim);
+             }},
+            DirectedCurveCall<exports::SampleDirectedCurve>(in, count, inputs),
+            DirectedCurveCall<exports::SampleDirectedCurveWholeArray>(in, count, inputs)};
 }
 
 // Compares the module with its reference on every shape of at least minimumLength elements;
@@ -249,27 +244,27 @@ TEST_F(PathLanes, InputsInsideTheArrayAreReadWhenTheSimplePathReadsThem)
             points[1] = {0, 1, 0};
             points[4] = {30, 4, -2};
         };
-        for (const char* name : {"SampleDirectedCurve", "SampleDirectedCurveWholeArray"})
-            for (const std::string& hash : standin::HashesOf(name))
-            {
-                // start is element 1, direction element 0 (overwritten by start first), end element 4.
-                calls.push_back({std::string(name) + ", count " + std::to_string(count), count,
-                                 [=](const standin::ModuleFile& m, Points& p, const ArrayView* v)
-                                 {
-                                     seeded(p);
-                                     ExportIn<SampleDirectedCurveFn>(m, hash)(count, 0.5f, &p[1], &p[0],
-                                                                              &p[4], v);
-                                     return 0xDEADu;
-                                 }});
-            }
-        for (const std::string& hash : standin::HashesOf("SampleQuadraticCurveTrimmed"))
-            calls.push_back({"SampleQuadraticCurveTrimmed, count " + std::to_string(count), count,
+        // start is element 1, direction element 0 (overwritten by start first), end element 4.
+        const auto directed = [&]<exports::Export Tag>()
+        {
+            calls.push_back({std::string(exports::Traits<Tag>::name) + ", count " + std::to_string(count),
+                             count,
                              [=](const standin::ModuleFile& m, Points& p, const ArrayView* v)
                              {
                                  seeded(p);
-                                 return ExportIn<SampleQuadraticCurveTrimmedFn>(m, hash)(
-                                     count, &p[4], &p[1], &p[0], v, 0, 0.5f, 0.5f);
+                                 exports::Kernel<Tag>(m)(count, 0.5f, &p[1], &p[0], &p[4], v);
+                                 return 0xDEADu;
                              }});
+        };
+        directed.template operator()<exports::SampleDirectedCurve>();
+        directed.template operator()<exports::SampleDirectedCurveWholeArray>();
+        calls.push_back({"SampleQuadraticCurveTrimmed, count " + std::to_string(count), count,
+                         [=](const standin::ModuleFile& m, Points& p, const ArrayView* v)
+                         {
+                             seeded(p);
+                             return exports::Kernel<exports::SampleQuadraticCurveTrimmed>(m)(
+                                 count, &p[4], &p[1], &p[0], v, 0, 0.5f, 0.5f);
+                         }});
     }
     ExpectSameAsReference(calls, 5);
 }
@@ -284,16 +279,15 @@ TEST_F(PathLanes, ChordSumMatchesTheReference)
         // The path's points, and a sharper cubic whose chords differ more.
         const Float3 controls[2][4] = {{in.start, in.middle, in.end, in.start},
                                        {in.start, {in.end.x, in.middle.y, in.start.z}, in.middle, in.end}};
-        for (const std::string& hash : standin::HashesOf("CubicBezierLength"))
-            for (const auto& p : controls)
-                for (const std::int32_t count : counts)
-                {
-                    const float fast = ExportIn<CubicBezierLengthFn>(standin::SharedModule(),
-                                                                     hash)(&p[0], &p[1], &p[2], &p[3], count);
-                    const float reference = ExportIn<CubicBezierLengthFn>(standin::ReferenceModule(), hash)(
-                        &p[0], &p[1], &p[2], &p[3], count);
-                    EXPECT_EQ(Bits(fast), Bits(reference)) << in.label << ", count " << count;
-                }
+        const auto length = exports::Kernel<exports::CubicBezierLength>(standin::SharedModule());
+        const auto referenceLength = exports::Kernel<exports::CubicBezierLength>(standin::ReferenceModule());
+        for (const auto& p : controls)
+            for (const std::int32_t count : counts)
+            {
+                const float fast = length(&p[0], &p[1], &p[2], &p[3], count);
+                const float reference = referenceLength(&p[0], &p[1], &p[2], &p[3], count);
+                EXPECT_EQ(Bits(fast), Bits(reference)) << in.label << ", count " << count;
+            }
     }
 }
 
@@ -307,20 +301,18 @@ TEST_F(PathLanes, ChordSumMatchesTheReference)
 TEST_F(PathLanes, NaNsKeepTheWrittenOperandFirstInEveryLane)
 {
     const Float3 start{NaNA, NaNB, 0}, control{1, 1, 1}, end{2, 2, 2}, up{0, 1, 0};
-    for (const std::string& hash : standin::HashesOf("CubicBezierLength"))
-        for (const std::int32_t count : {3, 4, 8, 9})
-        {
-            const Float3 p1{1, 1, 1}, p2{1.5f, 1.5f, 1.5f};
-            const float length =
-                ExportIn<CubicBezierLengthFn>(standin::SharedModule(), hash)(&start, &p1, &p2, &end, count);
-            EXPECT_EQ(Bits(length), 0xFFC00123u) << "count " << count;
-        }
+    for (const std::int32_t count : {3, 4, 8, 9})
+    {
+        const Float3 p1{1, 1, 1}, p2{1.5f, 1.5f, 1.5f};
+        const float length = standin::Kernel<exports::CubicBezierLength>()(&start, &p1, &p2, &end, count);
+        EXPECT_EQ(Bits(length), 0xFFC00123u) << "count " << count;
+    }
     std::vector<std::pair<std::string, std::function<TruthResult(std::int32_t, const ArrayView*)>>> kernels;
-    for (const auto kernel : test::ExportsOf<SampleQuadraticCurveTrimmedFn>("SampleQuadraticCurveTrimmed"))
+    for (const auto kernel : test::Kernels<exports::SampleQuadraticCurveTrimmed>())
         kernels.emplace_back("quadratic", [&, kernel](std::int32_t count, const ArrayView* v)
                              { return kernel(count, &start, &control, &end, v, 0, 1, 1); });
     // Bend 0 takes the midpoint control start + (end - start) 0.5, (A, B, 1).
-    for (const auto kernel : test::ExportsOf<SampleDirectedCurveTrimmedFn>("SampleDirectedCurveTrimmed"))
+    for (const auto kernel : test::Kernels<exports::SampleDirectedCurveTrimmed>())
         kernels.emplace_back("directed", [&, kernel](std::int32_t count, const ArrayView* v)
                              { return kernel(count, 0.0f, &start, &up, &end, v, 0, 1, 1); });
     for (const auto& [name, kernel] : kernels)

@@ -47,8 +47,8 @@ struct Call
     float weight;
 };
 
-std::int32_t Append(const AppendPolylineFn kernel, const Call& c, Points& source, Points& blendSource,
-                    Points& points)
+std::int32_t Append(const exports::Body<exports::AppendPolyline> kernel, const Call& c, Points& source,
+                    Points& blendSource, Points& points)
 {
     const ArrayView s = source.View(), b = blendSource.View(), p = points.View();
     return kernel(c.first, c.count, c.maxLength, c.blend, c.limitLength, c.weight, &s, &b, &p);
@@ -64,7 +64,7 @@ TEST_F(AppendPolyline, NoCountOrNoRoomTouchesNothing)
         std::int32_t first, count;
     } cases[] = {
         {"count 0", 1, 0}, {"negative count", 1, -3}, {"first at length", 5, 2}, {"first past length", 9, 2}};
-    for (const auto kernel : test::ExportsOf<AppendPolylineFn>("AppendPolyline"))
+    for (const auto kernel : test::Kernels<exports::AppendPolyline>())
         for (const auto& c : cases)
         {
             Points source = ArrayOf({{1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
@@ -93,7 +93,7 @@ TEST_F(AppendPolyline, CopiesUntilCountOrFull)
     {
         std::int32_t first, count, returned;
     } cases[] = {{1, 3, 4}, {3, 5, 5}, {0, 1, 1}, {4, 10, 5}, {0, 6, 5}};
-    for (const auto kernel : test::ExportsOf<AppendPolylineFn>("AppendPolyline"))
+    for (const auto kernel : test::Kernels<exports::AppendPolyline>())
         for (const auto& c : cases)
         {
             Points source = ArrayOf(values);
@@ -155,7 +155,7 @@ TEST_F(AppendPolyline, LimitCutsTheStepThatCrossesTheCap)
          {{0, 0, 0}, {0, 0, 0}, Untouched, Untouched, Untouched},
          2},
     };
-    for (const auto kernel : test::ExportsOf<AppendPolylineFn>("AppendPolyline"))
+    for (const auto kernel : test::Kernels<exports::AppendPolyline>())
         for (const auto& c : cases)
         {
             Points source = ArrayOf(c.source);
@@ -193,7 +193,7 @@ TEST_F(AppendPolyline, BlendMixesTheSources)
          FromBits(0x7F800001),
          Bits3(0x7FC00001, 0xFFC00000, 0xFFC00000)},
     };
-    for (const auto kernel : test::ExportsOf<AppendPolylineFn>("AppendPolyline"))
+    for (const auto kernel : test::Kernels<exports::AppendPolyline>())
         for (const auto& c : cases)
             for (const Truth blend : {True, Truth{3}})
             {
@@ -225,7 +225,7 @@ TEST_F(AppendPolyline, BlendedPointsArePulledBackUnderTheLimit)
         {"pulled back, then cut", True, 0.5f, {{0, 0.5f, 0}, Untouched}, 2},
         {"the raw step's length counts", True, 1.5f, {{0, 1, 0}, {0.5f, 1, 0}}, 3},
     };
-    for (const auto kernel : test::ExportsOf<AppendPolylineFn>("AppendPolyline"))
+    for (const auto kernel : test::Kernels<exports::AppendPolyline>())
         for (const auto& c : cases)
         {
             // weight 0: the points are the blend source, (0, 3, 0) three units up where the raw
@@ -307,7 +307,7 @@ TEST_F(AppendPolyline, OutOfRangeAccessesAbortWithEarlierPointsWritten)
          4,
          1},
     };
-    for (const auto kernel : test::ExportsOf<AppendPolylineFn>("AppendPolyline"))
+    for (const auto kernel : test::Kernels<exports::AppendPolyline>())
         for (const auto& c : cases)
         {
             standin::ResetLog();
@@ -356,7 +356,7 @@ TEST_F(AppendPolyline, EveryAccessMakesItsTest)
         {"points, write bit", Destination, 10, 0, 3},   {"points, both bits", Destination, 11, 3, 3},
         {"points, ignored bit", Destination, 12, 0, 0},
     };
-    for (const auto kernel : test::ExportsOf<AppendPolylineFn>("AppendPolyline"))
+    for (const auto kernel : test::Kernels<exports::AppendPolyline>())
         for (const auto& c : cases)
         {
             Points source = ArrayOf({{1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
@@ -443,7 +443,7 @@ TEST_F(LimitStepLength, LimitsOneStep)
         {"zero-length step past the cap", 5, False, {}, {1, 2, 3}, {1, 2, 3}, 7, 1, {1, 2, 3}, 7},
         {"blended onto a zero raw step", -1, True, {1, 2, 3}, {1, 2, 3}, {4, 6, 3}, 0, 1, {1, 2, 3}, 0},
     };
-    for (const auto kernel : test::ExportsOf<LimitStepLengthFn>("LimitStepLength"))
+    for (const auto kernel : test::Kernels<exports::LimitStepLength>())
         for (const auto& c : cases)
         {
             Float3 point = c.point;

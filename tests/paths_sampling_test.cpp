@@ -43,21 +43,21 @@ std::vector<SamplingCall> EverySamplingKernel()
 {
     static const Float3 start{0, 0, 0}, up{0, 1, 0}, end{4, 0, 0}, control{2, 2, 0}, far{10, 0, 0};
     std::vector<SamplingCall> calls;
-    for (const auto kernel : test::ExportsOf<SampleDirectedCurveTrimmedFn>("SampleDirectedCurveTrimmed"))
+    for (const auto kernel : test::Kernels<exports::SampleDirectedCurveTrimmed>())
         calls.push_back({"SampleDirectedCurveTrimmed",
                          [kernel](const ArrayView* v) { kernel(5, 0.5f, &start, &up, &end, v, 0, 1, 0.5f); },
                          5, false});
-    for (const auto kernel : test::ExportsOf<SampleQuadraticCurveTrimmedFn>("SampleQuadraticCurveTrimmed"))
+    for (const auto kernel : test::Kernels<exports::SampleQuadraticCurveTrimmed>())
         calls.push_back({"SampleQuadraticCurveTrimmed",
                          [kernel](const ArrayView* v) { kernel(5, &start, &control, &end, v, 0, 1, 0.5f); },
                          5, false});
-    for (const auto kernel : test::ExportsOf<SampleDirectedCurveFn>("SampleDirectedCurve"))
+    for (const auto kernel : test::Kernels<exports::SampleDirectedCurve>())
         calls.push_back({"SampleDirectedCurve",
                          [kernel](const ArrayView* v) { kernel(5, 0.5f, &start, &up, &end, v); }, 5, false});
-    for (const auto kernel : test::ExportsOf<SampleDirectedCurveFn>("SampleDirectedCurveWholeArray"))
+    for (const auto kernel : test::Kernels<exports::SampleDirectedCurveWholeArray>())
         calls.push_back({"SampleDirectedCurveWholeArray",
                          [kernel](const ArrayView* v) { kernel(5, 0.5f, &start, &up, &end, v); }, 5, true});
-    for (const auto kernel : test::ExportsOf<SampleTrimmedSegmentFn>("SampleTrimmedSegment"))
+    for (const auto kernel : test::Kernels<exports::SampleTrimmedSegment>())
         calls.push_back({"SampleTrimmedSegment",
                          [kernel](const ArrayView* v) { kernel(&start, &far, 1, 2, v); }, 3, false});
     return calls;
@@ -136,12 +136,12 @@ StraightTrimmedKernels()
     std::vector<std::pair<std::string,
                           std::function<TruthResult(std::int32_t, const ArrayView*, float, float, float)>>>
         kernels;
-    for (const auto kernel : test::ExportsOf<SampleDirectedCurveTrimmedFn>("SampleDirectedCurveTrimmed"))
+    for (const auto kernel : test::Kernels<exports::SampleDirectedCurveTrimmed>())
         kernels.emplace_back(
             "directed",
             [kernel](std::int32_t count, const ArrayView* v, float minLength, float startTrim, float endTrim)
             { return kernel(count, 0.0f, &start, &up, &end, v, minLength, startTrim, endTrim); });
-    for (const auto kernel : test::ExportsOf<SampleQuadraticCurveTrimmedFn>("SampleQuadraticCurveTrimmed"))
+    for (const auto kernel : test::Kernels<exports::SampleQuadraticCurveTrimmed>())
         kernels.emplace_back(
             "quadratic",
             [kernel](std::int32_t count, const ArrayView* v, float minLength, float startTrim, float endTrim)
@@ -198,9 +198,9 @@ TEST_F(SampleCurveTrimmed, StraightPathExamples)
 // give for that chord count, and not the one for the counts beside it.
 TEST_F(SampleCurveTrimmed, TrimsAreMeasuredWithHalfTheCountInChords)
 {
-    const auto length = standin::KernelNamed<CubicBezierLengthFn>("CubicBezierLength");
-    const auto cubic = standin::KernelNamed<CubicBezierPointFn>("CubicBezierPoint");
-    const auto elevate = standin::KernelNamed<QuadraticToCubicControlsFn>("QuadraticToCubicControls");
+    const auto length = standin::Kernel<exports::CubicBezierLength>();
+    const auto cubic = standin::Kernel<exports::CubicBezierPoint>();
+    const auto elevate = standin::Kernel<exports::QuadraticToCubicControls>();
     const Float3 start{0, 0, 0}, control{1, 3, 0}, end{4, 0, 0};
     const float startTrim = 0.5f;
     Float3 p[4];
@@ -215,7 +215,7 @@ TEST_F(SampleCurveTrimmed, TrimsAreMeasuredWithHalfTheCountInChords)
     {
         std::int32_t count, chords;
     } cases[] = {{1, 4}, {2, 4}, {9, 4}, {10, 5}, {11, 5}, {12, 6}, {13, 6}, {100, 50}};
-    for (const auto kernel : test::ExportsOf<SampleQuadraticCurveTrimmedFn>("SampleQuadraticCurveTrimmed"))
+    for (const auto kernel : test::Kernels<exports::SampleQuadraticCurveTrimmed>())
         for (const auto& c : cases)
         {
             ASSERT_FALSE(SameFloat3(pointFor(c.chords), pointFor(c.chords + 1)))
@@ -245,7 +245,7 @@ TEST_F(SampleCurveTrimmed, TrimmedPathsAreTestedAgainstTheEstimateToo)
         {"trims = dist, past the estimate (minLength passes)", -1, dist, 0, 0},
         {"no trim: minLength = dist passes", dist, 0, 0, 1},
     };
-    for (const auto kernel : test::ExportsOf<SampleDirectedCurveTrimmedFn>("SampleDirectedCurveTrimmed"))
+    for (const auto kernel : test::Kernels<exports::SampleDirectedCurveTrimmed>())
         for (const auto& c : cases)
         {
             Points points(3, Untouched);
@@ -269,10 +269,10 @@ TEST_F(SampleCurveTrimmed, TrimmedPointsFollowTheWrittenOrder)
         Bits3(0x403DC315, 0x3F30217C, 0x3F4AFC93), Bits3(0x3FE92CB9, 0x3E978DC7, 0x40752EA6),
         Bits3(0x3F2DA694, 0xBDC49D82, 0x40DBCF12), Bits3(0xBEEE188F, 0xBEF9DC89, 0x411E836A)};
     std::vector<std::pair<std::string, std::function<TruthResult(const ArrayView*)>>> kernels;
-    for (const auto kernel : test::ExportsOf<SampleDirectedCurveTrimmedFn>("SampleDirectedCurveTrimmed"))
+    for (const auto kernel : test::Kernels<exports::SampleDirectedCurveTrimmed>())
         kernels.emplace_back("directed", [&, kernel](const ArrayView* v)
                              { return kernel(4, 0.0f, &start, &up, &end, v, 0, 0.1f, 0.1f); });
-    for (const auto kernel : test::ExportsOf<SampleQuadraticCurveTrimmedFn>("SampleQuadraticCurveTrimmed"))
+    for (const auto kernel : test::Kernels<exports::SampleQuadraticCurveTrimmed>())
         kernels.emplace_back("quadratic", [&, kernel](const ArrayView* v)
                              { return kernel(4, &start, &control, &end, v, 0, 0.1f, 0.1f); });
     for (const auto& [name, kernel] : kernels)
@@ -291,7 +291,7 @@ TEST_F(SampleCurveTrimmed, DirectedPathBendsOnlyForAPositiveBend)
     const Float3 start{0, 0, 0}, up{0, 1, 0}, end{4, 0, 0};
     // C = (0, 2, 0): the quadratic (0,0,0), (0,2,0), (4,0,0) at t = 0, 1/4, 1/2, 3/4, 1.
     const Float3 bent[5] = {{0, 0, 0}, {0.25f, 0.75f, 0}, {1, 1, 0}, {2.25f, 0.75f, 0}, {4, 0, 0}};
-    for (const auto kernel : test::ExportsOf<SampleDirectedCurveTrimmedFn>("SampleDirectedCurveTrimmed"))
+    for (const auto kernel : test::Kernels<exports::SampleDirectedCurveTrimmed>())
         for (const float bend : {0.5f, 0.0f, -0.5f, NaN})
         {
             Points points(5, Untouched);
@@ -324,36 +324,36 @@ TEST_F(SampleDirectedCurve, WritesStartThenTheCurve)
 {
     const Float3 start{0, 0, 0}, up{0, 1, 0}, end{4, 0, 0};
     const Float3 expected[5] = {{0, 0, 0}, {0.25f, 0.75f, 0}, {1, 1, 0}, {2.25f, 0.75f, 0}, {4, 0, 0}};
-    for (const char* name : {"SampleDirectedCurve", "SampleDirectedCurveWholeArray"})
-        for (const auto kernel : test::ExportsOf<SampleDirectedCurveFn>(name))
-        {
-            Points points(6, Untouched);
-            const ArrayView view = points.View();
-            kernel(5, 0.5f, &start, &up, &end, &view);
-            for (std::int32_t i = 0; i < 5; ++i)
-                EXPECT_TRUE(Near3(expected[i], points[i], 1e-6f)) << name << " " << i;
-            EXPECT_TRUE(SameFloat3(Untouched, points[5])) << name;
-        }
+    for (const auto& [name, kernel] :
+         {test::Named<exports::SampleDirectedCurve>(), test::Named<exports::SampleDirectedCurveWholeArray>()})
+    {
+        Points points(6, Untouched);
+        const ArrayView view = points.View();
+        kernel(5, 0.5f, &start, &up, &end, &view);
+        for (std::int32_t i = 0; i < 5; ++i)
+            EXPECT_TRUE(Near3(expected[i], points[i], 1e-6f)) << name << " " << i;
+        EXPECT_TRUE(SameFloat3(Untouched, points[5])) << name;
+    }
 }
 
 // Element 0 is start, copied bit for bit, whatever the count; nothing else is written below 2.
 TEST_F(SampleDirectedCurve, SmallCountsWriteOnlyStart)
 {
     const Float3 start{0.1f, -0.0f, 3e38f}, up{0, 1, 0}, end{4, 0, 0};
-    for (const char* name : {"SampleDirectedCurve", "SampleDirectedCurveWholeArray"})
-        for (const auto kernel : test::ExportsOf<SampleDirectedCurveFn>(name))
-            for (const std::int32_t count : {1, 0, -3, INT32_MIN})
-            {
-                Points points(3, Untouched);
-                points.SetVersionWord(10);
-                standin::ResetLog();
-                const ArrayView view = points.View();
-                kernel(count, 2.0f, &start, &up, &end, &view);
-                EXPECT_EQ(Bits(points[0].y), 0x80000000u) << name << ", count " << count;
-                EXPECT_TRUE(SameFloat3(start, points[0])) << name << ", count " << count;
-                EXPECT_TRUE(SameFloat3(Untouched, points[1])) << name << ", count " << count;
-                EXPECT_EQ(standin::Log().writeChecks, 1) << name << ", count " << count;
-            }
+    for (const auto& [name, kernel] :
+         {test::Named<exports::SampleDirectedCurve>(), test::Named<exports::SampleDirectedCurveWholeArray>()})
+        for (const std::int32_t count : {1, 0, -3, INT32_MIN})
+        {
+            Points points(3, Untouched);
+            points.SetVersionWord(10);
+            standin::ResetLog();
+            const ArrayView view = points.View();
+            kernel(count, 2.0f, &start, &up, &end, &view);
+            EXPECT_EQ(Bits(points[0].y), 0x80000000u) << name << ", count " << count;
+            EXPECT_TRUE(SameFloat3(start, points[0])) << name << ", count " << count;
+            EXPECT_TRUE(SameFloat3(Untouched, points[1])) << name << ", count " << count;
+            EXPECT_EQ(standin::Log().writeChecks, 1) << name << ", count " << count;
+        }
 }
 
 // A range that starts at 1 refuses element 0 before anything is written; the whole-array
@@ -361,7 +361,7 @@ TEST_F(SampleDirectedCurve, SmallCountsWriteOnlyStart)
 TEST_F(SampleDirectedCurve, WholeArrayVariantIgnoresTheNarrowedRange)
 {
     const Float3 start{0, 0, 0}, up{0, 1, 0}, end{4, 0, 0};
-    for (const auto kernel : test::ExportsOf<SampleDirectedCurveFn>("SampleDirectedCurve"))
+    for (const auto kernel : test::Kernels<exports::SampleDirectedCurve>())
     {
         Points points(4, Untouched);
         points.Narrow(1, 3);
@@ -371,7 +371,7 @@ TEST_F(SampleDirectedCurve, WholeArrayVariantIgnoresTheNarrowedRange)
         for (std::int32_t i = 0; i < 4; ++i)
             EXPECT_TRUE(SameFloat3(Untouched, points[i])) << i;
     }
-    for (const auto kernel : test::ExportsOf<SampleDirectedCurveFn>("SampleDirectedCurveWholeArray"))
+    for (const auto kernel : test::Kernels<exports::SampleDirectedCurveWholeArray>())
     {
         Points points(4, Untouched);
         points.Narrow(1, 2);
@@ -387,31 +387,31 @@ TEST_F(SampleDirectedCurve, WholeArrayVariantIgnoresTheNarrowedRange)
 
 TEST_F(SampleDirectedCurve, OperationOrder)
 {
-    for (const char* name : {"SampleDirectedCurve", "SampleDirectedCurveWholeArray"})
-        for (const auto kernel : test::ExportsOf<SampleDirectedCurveFn>(name))
-        {
-            // step = 1 / (count - 1) is a rounded reciprocal and t = step i: with count 42 the
-            // last t is 0x3F7FFFFF = 1 - 2^-24. On (0,0,0) to (1,0,0) with bend 0 the controls
-            // are 0, 0, 0x3EAAAAAA, 1. There u = 2^-24, w2 = tt (u 3) = 3 2^-24 - 2^-45 (a tie
-            // rounded to even), w3 = 1 - 3 2^-24, and w2 0x3EAAAAAA + w3 rounds to 1 - 2^-23,
-            // 0x3F7FFFFE. With count 43 the last t is exactly 1 and the point is end.
-            const Float3 origin{0, 0, 0}, up{0, 1, 0}, unitX{1, 0, 0};
-            Points points(43, Untouched);
-            const ArrayView view = points.View();
-            kernel(42, 0.0f, &origin, &up, &unitX, &view);
-            EXPECT_TRUE(SameFloat3(Bits3(0x3F7FFFFE, 0, 0), points[41])) << name;
-            kernel(43, 0.0f, &origin, &up, &unitX, &view);
-            EXPECT_TRUE(SameFloat3(unitX, points[42])) << name;
+    for (const auto& [name, kernel] :
+         {test::Named<exports::SampleDirectedCurve>(), test::Named<exports::SampleDirectedCurveWholeArray>()})
+    {
+        // step = 1 / (count - 1) is a rounded reciprocal and t = step i: with count 42 the
+        // last t is 0x3F7FFFFF = 1 - 2^-24. On (0,0,0) to (1,0,0) with bend 0 the controls
+        // are 0, 0, 0x3EAAAAAA, 1. There u = 2^-24, w2 = tt (u 3) = 3 2^-24 - 2^-45 (a tie
+        // rounded to even), w3 = 1 - 3 2^-24, and w2 0x3EAAAAAA + w3 rounds to 1 - 2^-23,
+        // 0x3F7FFFFE. With count 43 the last t is exactly 1 and the point is end.
+        const Float3 origin{0, 0, 0}, up{0, 1, 0}, unitX{1, 0, 0};
+        Points points(43, Untouched);
+        const ArrayView view = points.View();
+        kernel(42, 0.0f, &origin, &up, &unitX, &view);
+        EXPECT_TRUE(SameFloat3(Bits3(0x3F7FFFFE, 0, 0), points[41])) << name;
+        kernel(43, 0.0f, &origin, &up, &unitX, &view);
+        EXPECT_TRUE(SameFloat3(unitX, points[42])) << name;
 
-            // C = start + bend (dist direction), dist scaling direction first: (bend dist)
-            // direction gives a control that moves the midpoint by an ulp in every component.
-            const Float3 start{0.9f, 0.3f, 0.9f}, direction{1.25f, 1.25f, 10}, end{0.9f, 7, 10};
-            Points three(3, Untouched);
-            const ArrayView threeView = three.View();
-            kernel(3, 0.4f, &start, &direction, &end, &threeView);
-            EXPECT_TRUE(SameFloat3(Bits3(0x406E6836, 0x40999A82, 0x41CE3504), three[1])) << name;
-            EXPECT_TRUE(SameFloat3(end, three[2])) << name;
-        }
+        // C = start + bend (dist direction), dist scaling direction first: (bend dist)
+        // direction gives a control that moves the midpoint by an ulp in every component.
+        const Float3 start{0.9f, 0.3f, 0.9f}, direction{1.25f, 1.25f, 10}, end{0.9f, 7, 10};
+        Points three(3, Untouched);
+        const ArrayView threeView = three.View();
+        kernel(3, 0.4f, &start, &direction, &end, &threeView);
+        EXPECT_TRUE(SameFloat3(Bits3(0x406E6836, 0x40999A82, 0x41CE3504), three[1])) << name;
+        EXPECT_TRUE(SameFloat3(end, three[2])) << name;
+    }
 }
 
 TEST_F(SampleTrimmedSegment, TrimsBothEnds)
@@ -455,7 +455,7 @@ TEST_F(SampleTrimmedSegment, TrimsBothEnds)
          {Bits3(0x3E8E4C25, 0x3EF45BE6, 0x3FB29B92), Bits3(0x3E55AE3B, 0x3F383AC0, 0x4064EA95),
           Bits3(0x3E0EC42C, 0x3F76478D, 0x40B843B1)}},
     };
-    for (const auto kernel : test::ExportsOf<SampleTrimmedSegmentFn>("SampleTrimmedSegment"))
+    for (const auto kernel : test::Kernels<exports::SampleTrimmedSegment>())
         for (const auto& c : cases)
         {
             Points points(4, Untouched);

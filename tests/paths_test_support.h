@@ -1,5 +1,5 @@
-// What the path tests share: the kernels' signatures as exported, Float3 helpers and the
-// restricted-range report.
+// What the path tests share: Float3 helpers, a tolerance comparison and the restricted-range
+// report.
 #pragma once
 
 #include "tests/test_support.h"
@@ -19,27 +19,6 @@ using kinema::TruthResult;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float Inf = std::numeric_limits<float>::infinity();
-
-using CubicBezierPointFn = void (*)(const Float3*, const Float3*, const Float3*, const Float3*, float,
-                                    Float3*);
-using QuadraticBezierPointFn = void (*)(const Float3*, const Float3*, const Float3*, float, Float3*);
-using QuadraticToCubicControlsFn = void (*)(const Float3*, const Float3*, const Float3*, Float3*, Float3*,
-                                            Float3*, Float3*);
-using QuadraticBiasLerpFn = float (*)(float, float, float, float);
-using CubicBezierLengthFn = float (*)(const Float3*, const Float3*, const Float3*, const Float3*,
-                                      std::int32_t);
-
-using SampleDirectedCurveTrimmedFn = TruthResult (*)(std::int32_t, float, const Float3*, const Float3*,
-                                                     const Float3*, const ArrayView*, float, float, float);
-using SampleQuadraticCurveTrimmedFn = TruthResult (*)(std::int32_t, const Float3*, const Float3*,
-                                                      const Float3*, const ArrayView*, float, float, float);
-using SampleDirectedCurveFn = void (*)(std::int32_t, float, const Float3*, const Float3*, const Float3*,
-                                       const ArrayView*);
-using SampleTrimmedSegmentFn = TruthResult (*)(const Float3*, const Float3*, float, float, const ArrayView*);
-
-using AppendPolylineFn = std::int32_t (*)(std::int32_t, std::int32_t, float, Truth, Truth, float,
-                                          const ArrayView*, const ArrayView*, const ArrayView*);
-using LimitStepLengthFn = TruthResult (*)(float, Truth, const Float3*, const Float3*, Float3*, float*);
 
 inline Float3 Bits3(std::uint32_t x, std::uint32_t y, std::uint32_t z)
 {

@@ -47,15 +47,10 @@ template <typename Result, typename... Params> struct CSpelling<Result (*)(Param
     using type = C<Result> (*)(C<Params>...);
 };
 
-#define KERNEL(hash, name, body, needs) using BodyOf_##hash = decltype(&kinema::body);
-#include "module/export_table.h"
-
 #define KINEMA_SAME_SIGNATURE(name, hash)                                                                    \
-    static_assert(std::is_same_v<C<BodyOf_##hash>, Kinema##name##Fn>,                                        \
+    static_assert(std::is_same_v<C<exports::Body<exports::name>>, exports::CBody<exports::name>>,            \
                   "Kinema" #name "Fn is not the body's type");
 KINEMA_KERNEL_EXPORTS(KINEMA_SAME_SIGNATURE)
-
-static_assert(KINEMA_KERNEL_COUNT == std::size(standin::KernelRows));
 
 // ---- Layouts ------------------------------------------------------------------------------
 
@@ -104,16 +99,14 @@ static_assert(offsetof(KinemaAnimateFloat4WeightedJobRecord, weight) ==
 
 TEST(PublicInterface, ListsTheExportsInTheTablesOrder)
 {
+    // The registry's rows are the table's, its names the kernels' with _2 for the second export
+    // of a name (host/kernel_registry.h holds that at compile time).
     const auto& kernels = kinema::host::KernelList();
-    ASSERT_EQ(kernels.size(), std::size(standin::KernelRows));
+    ASSERT_EQ(kernels.size(), std::size(exports::Table));
     for (std::size_t i = 0; i < kernels.size(); ++i)
     {
-        EXPECT_STREQ(kernels[i].hash, standin::KernelRows[i].hash) << i;
-        // The name is the kernel's, with _2 for the second export of a name.
-        const std::string expected = standin::HashesOf(standin::KernelRows[i].name).front() == kernels[i].hash
-                                         ? std::string(standin::KernelRows[i].name)
-                                         : std::string(standin::KernelRows[i].name) + "_2";
-        EXPECT_EQ(kernels[i].name, expected) << i;
+        EXPECT_STREQ(kernels[i].hash, exports::Table[i].hash) << i;
+        EXPECT_STREQ(kernels[i].name, exports::Table[i].name) << i;
     }
 }
 

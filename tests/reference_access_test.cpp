@@ -117,11 +117,6 @@ const standin::ModuleFile& Reference()
     return *module;
 }
 
-template <typename Function> Function ExportOf(const standin::ModuleFile& module, const char* name)
-{
-    return module.Get<Function>(standin::HashesOf(name).front().c_str());
-}
-
 // What one call did.
 struct Outcome
 {
@@ -192,9 +187,6 @@ constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
 // ---- AppendPolyline ------------------------------------------------------------------------
 
-using AppendPolylineFn = std::int32_t (*)(std::int32_t, std::int32_t, float, kinema::Truth, kinema::Truth,
-                                          float, const ArrayView*, const ArrayView*, const ArrayView*);
-
 struct AppendCase
 {
     std::string label;
@@ -232,7 +224,7 @@ Outcome RunAppend(const standin::ModuleFile& module, const AppendCase& c)
     arrays.Add(blendSource);
     arrays.Add(points);
     const ArrayView s = source.View(), b = blendSource.View(), p = points.View();
-    const auto kernel = ExportOf<AppendPolylineFn>(module, "AppendPolyline");
+    const auto kernel = exports::Kernel<exports::AppendPolyline>(module);
     return Run(arrays,
                [&] { return kernel(c.first, c.count, c.maxLength, c.blend, c.limit, 0.25f, &s, &b, &p); });
 }
@@ -358,8 +350,8 @@ template <typename T> T Filled(float a)
 }
 
 // Fills the fields every job shares and runs it; the weighted job's record wraps the others'.
-template <typename Record, typename T>
-Outcome RunJob(const standin::ModuleFile& module, const char* name, const JobCase& c)
+template <exports::Export Tag, typename Record, typename T>
+Outcome RunJob(const standin::ModuleFile& module, const JobCase& c)
 {
     TestArray<float> samples(c.samples.length, -1);
     TestArray<T> output(c.output.length, Filled<T>(-9));
@@ -397,8 +389,7 @@ Outcome RunJob(const standin::ModuleFile& module, const char* name, const JobCas
     Watched arrays;
     arrays.Add(samples);
     arrays.Add(output);
-    using JobFn = void (*)(const Record*, void*, void*, void*, std::int32_t);
-    const auto kernel = ExportOf<JobFn>(module, name);
+    const auto kernel = exports::Kernel<Tag>(module);
     return Run(arrays,
                [&]
                {
@@ -461,22 +452,24 @@ std::vector<JobCase> JobCases()
     return cases;
 }
 
-template <typename Record, typename T> void ExpectJobMatchesTheReference(const char* name)
+template <exports::Export Tag, typename Record, typename T> void ExpectJobMatchesTheReference()
 {
     for (const JobCase& c : JobCases())
     {
-        const Outcome reference = RunJob<Record, T>(Reference(), name, c);
-        EXPECT_TRUE(SameOutcome(reference, RunJob<Record, T>(Module(), name, c))) << name << ": " << c.label;
+        const Outcome reference = RunJob<Tag, Record, T>(Reference(), c);
+        EXPECT_TRUE(SameOutcome(reference, RunJob<Tag, Record, T>(Module(), c)))
+            << exports::Traits<Tag>::name << ": " << c.label;
     }
 }
 
 TEST(ReferenceAccess, JobsMatchTheReference)
 {
-    ExpectJobMatchesTheReference<kinema::AnimateJobRecord<float>, float>("AnimateFloatJob");
-    ExpectJobMatchesTheReference<kinema::AnimateJobRecord<Float2>, Float2>("AnimateFloat2Job");
-    ExpectJobMatchesTheReference<kinema::AnimateJobRecord<Float3>, Float3>("AnimateFloat3Job");
-    ExpectJobMatchesTheReference<kinema::AnimateJobRecord<Float4>, Float4>("AnimateFloat4Job");
-    ExpectJobMatchesTheReference<kinema::AnimateFloat4WeightedJobRecord, Float4>("AnimateFloat4WeightedJob");
+    ExpectJobMatchesTheReference<exports::AnimateFloatJob, kinema::AnimateJobRecord<float>, float>();
+    ExpectJobMatchesTheReference<exports::AnimateFloat2Job, kinema::AnimateJobRecord<Float2>, Float2>();
+    ExpectJobMatchesTheReference<exports::AnimateFloat3Job, kinema::AnimateJobRecord<Float3>, Float3>();
+    ExpectJobMatchesTheReference<exports::AnimateFloat4Job, kinema::AnimateJobRecord<Float4>, Float4>();
+    ExpectJobMatchesTheReference<exports::AnimateFloat4WeightedJob, kinema::AnimateFloat4WeightedJobRecord,
+                                 Float4>();
 }
 
 // The instances record what the module asks: a known call shows the harness sees each check

@@ -17,13 +17,6 @@ using test::SameFloat;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
-using LookRotationFn = void (*)(const Float3*, const Float3*, Quat*);
-using QuatAngleDegreesFn = void (*)(const Quat*, const Quat*, float*);
-using OffsetAndRelativeRotationFn = void (*)(const Float3*, const Quat*, const Float3*, const Quat*,
-                                             const Quat*, Float3*, Quat*);
-using ReanchoredPosition3Fn = void (*)(const Float3*, const Quat*, const Quat*, const Float3*, std::uint8_t,
-                                       const Float3*, const Float3*, const Float3*, Float3*);
-
 constexpr Quat Identity{0, 0, 0, 1};
 
 ::testing::AssertionResult SameQuat(const Quat& expected, const Quat& actual)
@@ -61,7 +54,7 @@ constexpr Quat Identity{0, 0, 0, 1};
 // the scaled offset rotated.
 Float3 RotateThroughExport(const Quat& q, const Float3& v)
 {
-    const auto kernel = test::ExportsOf<ReanchoredPosition3Fn>("ReanchoredPosition3").front();
+    const auto kernel = test::Kernels<exports::ReanchoredPosition3>().front();
     const Float3 zero{0, 0, 0}, one{1, 1, 1};
     Float3 out{};
     kernel(&zero, &q, &Identity, &one, 1, &v, &zero, &zero, &out);
@@ -102,7 +95,7 @@ TEST_F(LookRotations, OrthoUpExamples)
         {"up tilted 45 degrees about z", {0, 0, 1}, {1, 1, 0}, {0, 0, -0.38268343f, 0.9238795f}},
         {"long up, not perpendicular", {0, 0, 1}, {0, 5, 3}, {0, 0, 0, 1}},
     };
-    for (const auto kernel : test::ExportsOf<LookRotationFn>("LookRotationOrthoUp"))
+    for (const auto kernel : test::Kernels<exports::LookRotationOrthoUp, exports::LookRotationOrthoUp_2>())
         for (const auto& c : cases)
         {
             Quat out{};
@@ -126,7 +119,7 @@ TEST_F(LookRotations, OrthoUpTakesEachBasisForm)
         {"r.x -, t +: half turn about y", {0, 0, -1}, {0, 1, 0}, {0, 1, 0, 0}},
         {"r.x -, t -: half turn about z", {0, 0, 1}, {0, -1, 0}, {0, 0, 1, 0}},
     };
-    for (const auto kernel : test::ExportsOf<LookRotationFn>("LookRotationOrthoUp"))
+    for (const auto kernel : test::Kernels<exports::LookRotationOrthoUp, exports::LookRotationOrthoUp_2>())
         for (const auto& c : cases)
         {
             Quat out{};
@@ -145,7 +138,7 @@ TEST_F(LookRotations, OrthoUpTakesEachBasisForm)
 TEST_F(LookRotations, NegativeZeroSelectsByItsSignBit)
 {
     const Float3 forward{0, 0, 1}, up{1, -0.0f, 0};
-    for (const auto kernel : test::ExportsOf<LookRotationFn>("LookRotationOrthoUp"))
+    for (const auto kernel : test::Kernels<exports::LookRotationOrthoUp, exports::LookRotationOrthoUp_2>())
     {
         Quat out{};
         kernel(&forward, &up, &out);
@@ -164,7 +157,7 @@ TEST_F(LookRotations, OrthoUpDegenerateInputsGiveNaN)
         {"zero forward", {0, 0, 0}, {0, 1, 0}},
         {"zero up", {0, 0, 1}, {0, 0, 0}},
     };
-    const auto kernel = test::ExportsOf<LookRotationFn>("LookRotationOrthoUp").front();
+    const auto kernel = test::Kernels<exports::LookRotationOrthoUp, exports::LookRotationOrthoUp_2>().front();
     for (const auto& c : cases)
     {
         Quat out{};
@@ -186,7 +179,7 @@ TEST_F(LookRotations, OrthoUpRotatesTheAxesOntoTheBasis)
         {{0, -1, 0}, {0.2f, 0.1f, 1}},       {{-0.8f, -0.36f, -0.48f}, {-1, 2, 0.5f}},
         {{0.48f, -0.8f, 0.36f}, {0, 0, -1}},
     };
-    for (const auto kernel : test::ExportsOf<LookRotationFn>("LookRotationOrthoUp"))
+    for (const auto kernel : test::Kernels<exports::LookRotationOrthoUp, exports::LookRotationOrthoUp_2>())
         for (const auto& c : cases)
         {
             const Float3 forward = Unit(c.forward);
@@ -223,7 +216,7 @@ TEST_F(LookRotations, OnPlane)
         // zero, the result turns z onto forward, a turn of 36.87 degrees about y.
         {"up too short to flatten by", {0.6f, 0, 0.8f}, {0, 1e-4f, 0}, {0, 0.31622777f, 0, 0.9486833f}},
     };
-    for (const auto kernel : test::ExportsOf<LookRotationFn>("LookRotationOnPlane"))
+    for (const auto kernel : test::Kernels<exports::LookRotationOnPlane, exports::LookRotationOnPlane_2>())
         for (const auto& c : cases)
         {
             Quat out{};
@@ -242,7 +235,7 @@ TEST_F(LookRotations, OnPlaneDegenerateInputsGiveNaN)
         {"zero up: forward unflattened, up x forward is zero", {0.6f, 0, 0.8f}, {0, 0, 0}},
         {"forward parallel to up", {0, 2, 0}, {0, 1, 0}},
     };
-    const auto kernel = test::ExportsOf<LookRotationFn>("LookRotationOnPlane").front();
+    const auto kernel = test::Kernels<exports::LookRotationOnPlane, exports::LookRotationOnPlane_2>().front();
     for (const auto& c : cases)
     {
         Quat out{};
@@ -265,7 +258,7 @@ TEST_F(LookRotations, OnPlaneRotatesTheAxesOntoTheFlattenedBasis)
         {{0.6f, 0.8f, 0.5f}, {0, 0, -3}, {0.6f, 0.8f, 0}, {0, 0, -1}},
         {{0.5f, 0.5f, 1}, {1, 1, 0}, {0, 0, 1}, {0.70710677f, 0.70710677f, 0}},
     };
-    for (const auto kernel : test::ExportsOf<LookRotationFn>("LookRotationOnPlane"))
+    for (const auto kernel : test::Kernels<exports::LookRotationOnPlane, exports::LookRotationOnPlane_2>())
         for (const auto& c : cases)
         {
             Quat q{};
@@ -282,7 +275,7 @@ class QuaternionKernels : public test::ModuleTest
 
 TEST_F(QuaternionKernels, QuatAngleDegrees)
 {
-    const auto kernel = test::ExportsOf<QuatAngleDegreesFn>("QuatAngleDegrees").front();
+    const auto kernel = test::Kernels<exports::QuatAngleDegrees>().front();
     const auto angle = [&](Quat a, Quat b)
     {
         float result = -1.0f;
@@ -306,7 +299,7 @@ TEST_F(QuaternionKernels, QuatAngleDegrees)
 // 0.16313; one ulp higher gives 0.
 TEST_F(QuaternionKernels, QuatAngleDegreesCutOff)
 {
-    const auto kernel = test::ExportsOf<QuatAngleDegreesFn>("QuatAngleDegrees").front();
+    const auto kernel = test::Kernels<exports::QuatAngleDegrees>().front();
     const struct
     {
         const char* label;
@@ -332,7 +325,7 @@ TEST_F(QuaternionKernels, QuatAngleDegreesCutOff)
 
 TEST_F(QuaternionKernels, OffsetAndRelativeRotation)
 {
-    const auto kernel = test::ExportsOf<OffsetAndRelativeRotationFn>("OffsetAndRelativeRotation").front();
+    const auto kernel = test::Kernels<exports::OffsetAndRelativeRotation>().front();
     // Half turn about z: the offset (1, 2, 3) becomes (-1, -2, 3), all exact.
     const Float3 position{10, 20, 30}, offset{1, 2, 3};
     const Quat halfTurnZ{0, 0, 1, 0};
@@ -362,7 +355,7 @@ TEST_F(QuaternionKernels, OffsetAndRelativeRotation)
 // left to right, (1 + 2^-24) + 2^-24, would stay at 1. w = (1 - (2^-24 + 2^-24)) - 0 = 1 - 2^-23.
 TEST_F(QuaternionKernels, QuatMulSumsInItsWrittenOrder)
 {
-    const auto kernel = test::ExportsOf<OffsetAndRelativeRotationFn>("OffsetAndRelativeRotation").front();
+    const auto kernel = test::Kernels<exports::OffsetAndRelativeRotation>().front();
     const Float3 position{0, 0, 0}, offset{0, 0, 0};
     const Quat rotation{0x1p-23f, 0x1p-23f, 0, 2}, from{0.5f, 0.5f, 0.5f, 0.5f};
     Float3 outPosition{};
@@ -378,7 +371,7 @@ TEST_F(QuaternionKernels, QuatMulSumsInItsWrittenOrder)
 // x, y, z, it turns rotation into (position + offset, w) for that product.
 TEST_F(QuaternionKernels, OffsetAndRelativeRotationRereadsRotation)
 {
-    const auto kernel = test::ExportsOf<OffsetAndRelativeRotationFn>("OffsetAndRelativeRotation").front();
+    const auto kernel = test::Kernels<exports::OffsetAndRelativeRotation>().front();
     const Float3 position{1, 2, 3}, offset{4, 5, 6};
     Quat rotation = Identity;
     Quat outRotation{};
@@ -390,7 +383,7 @@ TEST_F(QuaternionKernels, OffsetAndRelativeRotationRereadsRotation)
 
 TEST_F(QuaternionKernels, ReanchoredPosition3)
 {
-    const auto kernel = test::ExportsOf<ReanchoredPosition3Fn>("ReanchoredPosition3").front();
+    const auto kernel = test::Kernels<exports::ReanchoredPosition3>().front();
     // Identity rotations, unit scale, equal anchors: position + offset, whatever the truth byte.
     {
         const Float3 position{1, 2, 3}, scale{1, 1, 1}, offset{0.5f, -4, 8}, anchor{7, 7, 7};

@@ -1,19 +1,25 @@
-// Shared helpers for the suite: float bits, kernel lookup by name, and the fixture that
+// Shared helpers for the suite: float bits, the kernels by their export tags, and the fixture that
 // gives each test a clean engine log.
 #pragma once
 
 #include "core/engine_array.h"
 #include "core/values.h"
 #include "tools/engine/engine.h"
+#include "tools/engine/exports.h"
 #include "tools/engine/float_text.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+// The export tags: exports::DistanceSquared3.
+namespace exports = kinema::exports;
 
 namespace test
 {
@@ -54,15 +60,23 @@ inline ::testing::AssertionResult SameBits3(const kinema::Float3& expected, cons
            << "expected " << standin::Float3Text(expected) << ", got " << standin::Float3Text(actual);
 }
 
-// Every export of the kernel called name, as function pointers into the shared module.
-// Fails the test when there is none.
-template <typename Function> std::vector<Function> ExportsOf(const std::string& name)
+// The exports named by Tags (both exports of a kernel, where a test holds them to the same
+// behaviour), as function pointers into the shared module.
+template <kinema::exports::Export... Tags> auto Kernels()
 {
-    std::vector<Function> exports;
-    for (const std::string& hash : standin::HashesOf(name))
-        exports.push_back(standin::SharedModule().Get<Function>(hash.c_str()));
-    EXPECT_FALSE(exports.empty()) << "no export of " << name;
-    return exports;
+    using Body = std::common_type_t<kinema::exports::Body<Tags>...>;
+    return std::array<Body, sizeof...(Tags)>{standin::Kernel<Tags>()...};
+}
+
+// An export and its tag's name, for tables of cases over kernels of one signature.
+template <typename Body> struct NamedKernel
+{
+    const char* name;
+    Body kernel;
+};
+template <kinema::exports::Export Tag> NamedKernel<kinema::exports::Body<Tag>> Named()
+{
+    return {kinema::exports::Traits<Tag>::name, standin::Kernel<Tag>()};
 }
 
 // Runs call, which must leave through the engine's abort with exactly this report.

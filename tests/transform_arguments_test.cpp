@@ -30,7 +30,7 @@ class StackArguments : public test::ModuleTest
 // landing in a truth position reads false.
 TEST_F(StackArguments, BlendTransformToward)
 {
-    for (const auto kernel : test::ExportsOf<BlendTransformTowardFn>("BlendTransformToward"))
+    for (const auto kernel : test::Kernels<exports::BlendTransformToward>())
     {
         PoseRecord current{{1, 2, 3}, Identity};
         Float3 currentScale{1, 1, 1};
@@ -48,7 +48,7 @@ TEST_F(StackArguments, BlendTransformToward)
 // quarter of a quarter turn; elapsed becomes 0.0625 + 1.
 TEST_F(StackArguments, AdvanceTransformTransition)
 {
-    for (const auto kernel : test::ExportsOf<AdvanceTransformTransitionFn>("AdvanceTransformTransition"))
+    for (const auto kernel : test::Kernels<exports::AdvanceTransformTransition>())
     {
         PoseRecord current{{1, 2, 3}, Identity};
         Float3 currentScale{1, 1, 1};
@@ -67,7 +67,7 @@ TEST_F(StackArguments, AdvanceTransformTransition)
 // degrees over 150 gives x = 0.6 and weight 0.792, a turn of 71.28 degrees.
 TEST_F(StackArguments, StagedApproachPose)
 {
-    for (const auto kernel : test::ExportsOf<StagedApproachPoseFn>("StagedApproachPose"))
+    for (const auto kernel : test::Kernels<exports::StagedApproachPose>())
     {
         const Float3 fromPosition{1, 1, 1}, toPosition{4, 5, 1};
         const Quat fromRotation = Identity, toRotation = QuarterTurnY;
@@ -85,7 +85,7 @@ TEST_F(StackArguments, StagedApproachPose)
 // enter only as their product, so those two alone could trade places unseen.)
 TEST_F(StackArguments, StagedApproachNearerRotation)
 {
-    for (const auto kernel : test::ExportsOf<StagedApproachNearerRotationFn>("StagedApproachNearerRotation"))
+    for (const auto kernel : test::Kernels<exports::StagedApproachNearerRotation>())
     {
         const Quat first = Turn(60, 0, 1, 0), reference = Identity, second = Turn(90, 1, 0, 0);
         Quat out{};
@@ -102,7 +102,7 @@ TEST_F(StackArguments, StagedApproachNearerRotation)
 // degrees.
 TEST_F(StackArguments, SteerBallisticVelocity)
 {
-    for (const auto kernel : test::ExportsOf<SteerBallisticVelocityFn>("SteerBallisticVelocity"))
+    for (const auto kernel : test::Kernels<exports::SteerBallisticVelocity>())
     {
         standin::ResetLog();
         const Float3 origin{1, 2, 3}, target{9, 2, 3}, velocity{8, 6, 0};
@@ -122,7 +122,7 @@ TEST_F(StackArguments, SteerBallisticVelocity)
 // with up (2, 2, 0): rolled -45 degrees about z. k = ln(0.75 x 5) + 1, scale 2 k.
 TEST_F(StackArguments, FaceRayPointWithScale)
 {
-    for (const auto kernel : test::ExportsOf<FaceRayPointWithScaleFn>("FaceRayPointWithScale"))
+    for (const auto kernel : test::Kernels<exports::FaceRayPointWithScale>())
     {
         const Float3 rayOrigin{1, 2, 3}, viewer{1, 2, 4}, rayDirection{0, 0, 1}, up{2, 2, 0},
             referencePoint{4, 6, 3};
@@ -141,7 +141,7 @@ TEST_F(StackArguments, FaceRayPointWithScale)
 // pattern of the flags, gives another point.
 TEST_F(StackArguments, ConstrainToFrameAxes)
 {
-    for (const auto kernel : test::ExportsOf<ConstrainToFrameAxesFn>("ConstrainToFrameAxes"))
+    for (const auto kernel : test::Kernels<exports::ConstrainToFrameAxes>())
     {
         const Float3 point{11, 22, 33};
         const PoseRecord frame{{10, 20, 30}, {0.6f, 0, 0, 0.8f}};
@@ -158,7 +158,7 @@ TEST_F(StackArguments, ConstrainToFrameAxes)
 // L <= 16: reference 8 + 0.6015625 ((16 + L) / 2 - 8) = 9.5027313232421875. All exact.
 TEST_F(StackArguments, AxisDrivenLengthStep)
 {
-    for (const auto kernel : test::ExportsOf<AxisDrivenLengthStepFn>("AxisDrivenLengthStep"))
+    for (const auto kernel : test::Kernels<exports::AxisDrivenLengthStep>())
     {
         const Float3 motion{0, 3, 0}, direction{0, 0.5f, 0}, axis{0, 2, 0}, offset{0, 0, 4};
         float carry = 0.75f, referenceLength = 8;

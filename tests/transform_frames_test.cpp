@@ -43,7 +43,7 @@ TEST_F(FrameAxes, ModesAndFlagsOnAnUnrotatedFrame)
         {2, 2, 3, 2, {10, 22, 30}},         {3, 1, 1, 1, {10, 20, 30}},         {-1, 1, 1, 1, {10, 20, 30}},
         {INT32_MIN, 1, 1, 1, {10, 20, 30}}, {INT32_MAX, 1, 1, 1, {10, 20, 30}},
     };
-    for (const auto kernel : test::ExportsOf<ConstrainToFrameAxesFn>("ConstrainToFrameAxes"))
+    for (const auto kernel : test::Kernels<exports::ConstrainToFrameAxes>())
         for (const auto& c : cases)
         {
             Float3 out{};
@@ -80,7 +80,7 @@ TEST_F(FrameAxes, TiltedFrame)
         {"yaw-local y and z: the local parts flattened", 1, 0, 1, 1, {10, 2, 3}, false},
         {"world y", 2, 0, 1, 0, {10, 2, 0}, true},
     };
-    for (const auto kernel : test::ExportsOf<ConstrainToFrameAxesFn>("ConstrainToFrameAxes"))
+    for (const auto kernel : test::Kernels<exports::ConstrainToFrameAxes>())
         for (const auto& c : cases)
         {
             Float3 out{};
@@ -107,7 +107,7 @@ TEST_F(FrameAxes, RotationIsUsedAsItIs)
         {"unnormalised quarter turn about x", {1, 0, 0, 1}, {10, -0.8f, 1.6f}},
         {"zero quaternion", {0, 0, 0, 0}, {10, 2, 0}},
     };
-    for (const auto kernel : test::ExportsOf<ConstrainToFrameAxesFn>("ConstrainToFrameAxes"))
+    for (const auto kernel : test::Kernels<exports::ConstrainToFrameAxes>())
         for (const auto& c : cases)
         {
             const PoseRecord frame{{10, 0, 0}, c.rotation};
@@ -137,7 +137,7 @@ TEST_F(FrameAxes, InfiniteOffsetTurnsEveryTermItMeetsNaN)
         {"local x", 0, 1, 0, 0, {NaN, NaN, NaN}},
         {"world, nothing kept", 2, 0, 0, 0, {10, 0, 0}},
     };
-    for (const auto kernel : test::ExportsOf<ConstrainToFrameAxesFn>("ConstrainToFrameAxes"))
+    for (const auto kernel : test::Kernels<exports::ConstrainToFrameAxes>())
         for (const auto& c : cases)
         {
             Float3 out{};
@@ -149,7 +149,7 @@ TEST_F(FrameAxes, InfiniteOffsetTurnsEveryTermItMeetsNaN)
 TEST_F(FrameAxes, OutMayBeThePoint)
 {
     const PoseRecord frame{{10, 20, 30}, Identity};
-    for (const auto kernel : test::ExportsOf<ConstrainToFrameAxesFn>("ConstrainToFrameAxes"))
+    for (const auto kernel : test::Kernels<exports::ConstrainToFrameAxes>())
     {
         Float3 point{11, 22, 33};
         kernel(&point, &frame, 2, 1, 0, 1, &point);
@@ -182,7 +182,7 @@ struct StepResult
     float carry, referenceLength;
 };
 
-StepResult Step(AxisDrivenLengthStepFn kernel, const StepInputs& in)
+StepResult Step(exports::Body<exports::AxisDrivenLengthStep> kernel, const StepInputs& in)
 {
     StepResult r{{9, 9, 9}, in.carry, in.referenceLength};
     kernel(&in.motion, &in.direction, in.lengthLimit, &in.axis, &in.offset, in.lowFactor, in.highFactor,
@@ -229,7 +229,7 @@ TEST_F(LengthStep, CarryBranches)
         {"no motion, full effect: half of nothing", 0, 0, 1, 1, 0.5f, 0, 2},
         {"no motion, J = 0: kept, decayed", 0, 0.8f, 1, 1, 0.5f, 0.25f, 2.25f},
     };
-    for (const auto kernel : test::ExportsOf<AxisDrivenLengthStepFn>("AxisDrivenLengthStep"))
+    for (const auto kernel : test::Kernels<exports::AxisDrivenLengthStep>())
         for (const auto& c : cases)
         {
             StepInputs in;
@@ -274,7 +274,7 @@ TEST_F(LengthStep, GainCurveAndReferenceLength)
         // Low = high = 1: Q = 1 for any g, so deltaTime Q = 1 lands on (5 + 1) / 2. No motion.
         {"rate 1: onto the midpoint", 0, {0, 1, 0}, 5, 1, 1, 1, {0, 1, 0}, 3},
     };
-    for (const auto kernel : test::ExportsOf<AxisDrivenLengthStepFn>("AxisDrivenLengthStep"))
+    for (const auto kernel : test::Kernels<exports::AxisDrivenLengthStep>())
         for (const auto& c : cases)
         {
             StepInputs in;
@@ -312,7 +312,7 @@ TEST_F(LengthStep, MotionCountsOnlyNearTheAxisLine)
         {"one ulp above, the other way", {0, -1, 0}, {1, above, 0}, 2.0 - axial},
         {"no motion", {0, 0, 0}, {0, 1, 0}, 2.0},
     };
-    for (const auto kernel : test::ExportsOf<AxisDrivenLengthStepFn>("AxisDrivenLengthStep"))
+    for (const auto kernel : test::Kernels<exports::AxisDrivenLengthStep>())
         for (const auto& c : cases)
         {
             StepInputs in;
@@ -332,7 +332,7 @@ TEST_F(LengthStep, MotionCountsOnlyNearTheAxisLine)
 // motion, L = 2, limit 4: 0 + 0.5 (3 - 0) = 1.5, where the first read (1) would give 2.
 TEST_F(LengthStep, ReferenceIsReadAgainAfterTheCarry)
 {
-    for (const auto kernel : test::ExportsOf<AxisDrivenLengthStepFn>("AxisDrivenLengthStep"))
+    for (const auto kernel : test::Kernels<exports::AxisDrivenLengthStep>())
     {
         const Float3 motion{0, 0, 0}, direction{0, 1, 0}, axis{0, 1, 0}, offset{0, 2, 0};
         float shared = 1;

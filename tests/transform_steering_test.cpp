@@ -61,7 +61,7 @@ TEST_F(BallisticSteering, EarlyResultsLeaveTheEngineAlone)
         // ... and with gravity it stops at the horizontal distance 0 < epsilon.
         {"coincident, gravity", {3, 3, 3}, {3, 3, 3}, {1, 0, 0}, 10.0f, 0.5f, 1e-3f, {1, 0, 0}},
     };
-    for (const auto kernel : test::ExportsOf<SteerBallisticVelocityFn>("SteerBallisticVelocity"))
+    for (const auto kernel : test::Kernels<exports::SteerBallisticVelocity>())
         for (const auto& c : cases)
         {
             standin::ResetLog();
@@ -172,7 +172,7 @@ TEST_F(BallisticSteering, LaunchesThroughTheEngineSlerp)
          {HalfRoot2, HalfRoot2, 0},
          {7.1557626f, 6.2061600f, 0}},
     };
-    for (const auto kernel : test::ExportsOf<SteerBallisticVelocityFn>("SteerBallisticVelocity"))
+    for (const auto kernel : test::Kernels<exports::SteerBallisticVelocity>())
         for (const auto& c : cases)
         {
             standin::ResetLog();
@@ -193,7 +193,7 @@ TEST_F(BallisticSteering, LaunchesThroughTheEngineSlerp)
 // s0 = sqrt(negative) is NaN, and so is every component, after the one slerp call.
 TEST_F(BallisticSteering, TargetTooSteepGivesNaN)
 {
-    for (const auto kernel : test::ExportsOf<SteerBallisticVelocityFn>("SteerBallisticVelocity"))
+    for (const auto kernel : test::Kernels<exports::SteerBallisticVelocity>())
     {
         standin::ResetLog();
         const Float3 origin{0, 0, 0}, target{4, 5, 0}, velocity{4, 5, 0};
@@ -224,7 +224,7 @@ TEST_F(BallisticSteering, NaNHorizontalDistanceReachesTheSlerpWithThePathsSign)
         {"lower target: the negated numerator flips the sign", -5.0f, {plusNaN, minusNaN, plusNaN}},
         {"level target: the sign stays", 0.0f, {plusNaN, plusNaN, plusNaN}},
     };
-    for (const auto kernel : test::ExportsOf<SteerBallisticVelocityFn>("SteerBallisticVelocity"))
+    for (const auto kernel : test::Kernels<exports::SteerBallisticVelocity>())
         for (const auto& c : cases)
         {
             standin::ResetLog();
@@ -250,7 +250,7 @@ TEST_F(BallisticSteering, AngleTakesItsArcCosineInDouble)
         float k;
         std::uint32_t angleBits;
     } cases[] = {{21, 0x3F9661FB}, {17, 0x3F73750B}};
-    for (const auto kernel : test::ExportsOf<SteerBallisticVelocityFn>("SteerBallisticVelocity"))
+    for (const auto kernel : test::Kernels<exports::SteerBallisticVelocity>())
         for (const auto& c : cases)
         {
             const Float3 origin{0, 0, 0}, target{4, 0, 0}, velocity{1, c.k / 1024.0f, 0};
@@ -308,7 +308,7 @@ TEST_F(FacingRayPoint, LooksAlongTheRayPoint)
          {{1, 2, 3}, {1, 2, 4}, {0, 0, 1}, {0, 1, 0}, {4, 6, 3}},
          Identity},
     };
-    for (const auto kernel : test::ExportsOf<FaceRayPointWithScaleFn>("FaceRayPointWithScale"))
+    for (const auto kernel : test::Kernels<exports::FaceRayPointWithScale>())
         for (const auto& c : cases)
         {
             Quat rotation{};
@@ -346,7 +346,7 @@ TEST_F(FacingRayPoint, UntrustedBasisGivesTheIdentity)
         {"up 2^-59: too short", {1, 0, 0}, {0, 0x1p-59f, 0}, Identity},
     };
     const Float3 zero{0, 0, 0}, unitAway{1, 0, 0};
-    for (const auto kernel : test::ExportsOf<FaceRayPointWithScaleFn>("FaceRayPointWithScale"))
+    for (const auto kernel : test::Kernels<exports::FaceRayPointWithScale>())
         for (const auto& c : cases)
         {
             Quat rotation{};
@@ -382,7 +382,7 @@ TEST_F(FacingRayPoint, FactorGrowsWithTheLogOfTheDistance)
         {"infinite factor", Infinity, 5.0f, static_cast<double>(Infinity), 3.0f},
     };
     const Float3 zero{0, 0, 0}, forward{0, 0, 1}, up{0, 1, 0};
-    for (const auto kernel : test::ExportsOf<FaceRayPointWithScaleFn>("FaceRayPointWithScale"))
+    for (const auto kernel : test::Kernels<exports::FaceRayPointWithScale>())
         for (const auto& c : cases)
         {
             const Float3 reference{0, c.distance, 0};
@@ -406,7 +406,7 @@ TEST_F(FacingRayPoint, FactorGrowsWithTheLogOfTheDistance)
 TEST_F(FacingRayPoint, LaterResultsOverwriteEarlierOnes)
 {
     const Float3 zero{0, 0, 0}, forward{0, 0, 1}, up{0, 1, 0}, reference{0, 50, 0};
-    for (const auto kernel : test::ExportsOf<FaceRayPointWithScaleFn>("FaceRayPointWithScale"))
+    for (const auto kernel : test::Kernels<exports::FaceRayPointWithScale>())
     {
         // Factor and scale in one float: baseScale 2 x 3 = 6 stands.
         Quat rotation{};

@@ -39,7 +39,7 @@ TEST_F(TransformBlending, FlagsSnapOrBlendEachComponent)
         {3, 3, 3, true, true, true},    {3, 2, 0, true, false, false}, {0, 1, 2, false, true, false},
         {2, 0, 3, false, false, true},
     };
-    for (const auto kernel : test::ExportsOf<BlendTransformTowardFn>("BlendTransformToward"))
+    for (const auto kernel : test::Kernels<exports::BlendTransformToward>())
         for (const auto& c : cases)
         {
             PoseRecord current{{0, 0, 0}, Identity};
@@ -75,7 +75,7 @@ TEST_F(TransformBlending, LerpRoundsDifferenceProductAndSumInTurn)
         {"negative rate backs away", -2.0f, 0.0f, {1, -2, 3}, {2, 0, 3}, {0, -4, 3}},
     };
     const PoseRecord targetRotationOnly{{0, 0, 0}, Identity};
-    for (const auto kernel : test::ExportsOf<BlendTransformTowardFn>("BlendTransformToward"))
+    for (const auto kernel : test::Kernels<exports::BlendTransformToward>())
         for (const auto& c : cases)
         {
             // deltaTime 0.5: a rate of -2 is a step of -1, away from the goal by a full difference.
@@ -96,7 +96,7 @@ TEST_F(TransformBlending, LerpRoundsDifferenceProductAndSumInTurn)
 // of the current rotation, and the rotation step reads it after the position was snapped.
 TEST_F(TransformBlending, LaterStepsReadWhatEarlierStepsWrote)
 {
-    for (const auto kernel : test::ExportsOf<BlendTransformTowardFn>("BlendTransformToward"))
+    for (const auto kernel : test::Kernels<exports::BlendTransformToward>())
     {
         {
             PoseRecord current{{0, 0, 0}, Identity};
@@ -151,7 +151,7 @@ TEST_F(TransformBlending, AdvanceTakesProgressBeforeItsIncrement)
     };
     const PoseRecord target{{8, 1, -4}, Identity};
     const Float3 targetScale{3, 2, 0};
-    for (const auto kernel : test::ExportsOf<AdvanceTransformTransitionFn>("AdvanceTransformTransition"))
+    for (const auto kernel : test::Kernels<exports::AdvanceTransformTransition>())
         for (const auto& c : cases)
         {
             PoseRecord current{{0, 1, 0}, Identity};
@@ -168,7 +168,7 @@ TEST_F(TransformBlending, AdvanceTakesProgressBeforeItsIncrement)
 // increment reads the stored 2: 0.5 + 2, not 0.5 + 1.
 TEST_F(TransformBlending, AdvanceRereadsElapsedAfterTheScaleStep)
 {
-    for (const auto kernel : test::ExportsOf<AdvanceTransformTransitionFn>("AdvanceTransformTransition"))
+    for (const auto kernel : test::Kernels<exports::AdvanceTransformTransition>())
     {
         PoseRecord current{{0, 0, 0}, Identity};
         Float3 scale{1, 1, 1};
@@ -211,7 +211,7 @@ TEST_F(TransformInterpolation, SlerpFollowsTheShorterArc)
          0.5f,
          {0, -0.382683432f, 0, -0.923879533f}},
     };
-    for (const auto kernel : test::ExportsOf<AdvanceTransformTransitionFn>("AdvanceTransformTransition"))
+    for (const auto kernel : test::Kernels<exports::AdvanceTransformTransition>())
         for (const auto& c : cases)
         {
             PoseRecord current{{0, 0, 0}, c.from};
@@ -241,7 +241,7 @@ TEST_F(TransformInterpolation, SlerpTurnsLinearAtItsCutOff)
         {"negated, at the cut-off: linear", 0xBF7FDF3B, 1.0f, 2.5e-7f},
         {"negated, one ulp below: sine weights", 0xBF7FDF3A, 0.9995f, 5e-5f},
     };
-    for (const auto kernel : test::ExportsOf<AdvanceTransformTransitionFn>("AdvanceTransformTransition"))
+    for (const auto kernel : test::Kernels<exports::AdvanceTransformTransition>())
         for (const auto& c : cases)
         {
             PoseRecord current{{0, 0, 0}, Identity};
@@ -261,7 +261,7 @@ TEST_F(TransformInterpolation, SlerpTurnsLinearAtItsCutOff)
 // keep its -NaN and every component would carry the sign bit.
 TEST_F(TransformInterpolation, NlerpFlipsOnTheSignBitOfANaN)
 {
-    for (const auto kernel : test::ExportsOf<AdvanceTransformTransitionFn>("AdvanceTransformTransition"))
+    for (const auto kernel : test::Kernels<exports::AdvanceTransformTransition>())
     {
         PoseRecord current{{0, 0, 0}, Identity};
         const PoseRecord target{{0, 0, 0}, {FromBits(0xFFC00000), 0, 0, 1}};
@@ -298,7 +298,7 @@ TEST_F(StagedApproach, PoseSnapsWhereTheRangeIsNotPositive)
         {"NaN angle range", 1.0f, NaN, false, true},
         {"NaN position range", NaN, -0.0f, true, true},
     };
-    for (const auto kernel : test::ExportsOf<StagedApproachPoseFn>("StagedApproachPose"))
+    for (const auto kernel : test::Kernels<exports::StagedApproachPose>())
         for (const auto& c : cases)
         {
             Float3 outPosition{};
@@ -348,7 +348,7 @@ TEST_F(StagedApproach, PoseMovesByTheStagedWeightOfEachDeviation)
         {"level 0", 0.0f, 12.5f, 150.0f, from, Identity, true},
         {"negative level", -1.0f, 12.5f, 150.0f, from, Identity, true},
     };
-    for (const auto kernel : test::ExportsOf<StagedApproachPoseFn>("StagedApproachPose"))
+    for (const auto kernel : test::Kernels<exports::StagedApproachPose>())
         for (const auto& c : cases)
         {
             Float3 outPosition{};
@@ -385,7 +385,7 @@ TEST_F(StagedApproach, PoseRotationAtTheEndsOfItsRange)
          0.0f},
         {"negated target beyond range", Identity, {0, -HalfRoot2, 0, -HalfRoot2}, 30.0f, QuarterTurnY, 2e-6f},
     };
-    for (const auto kernel : test::ExportsOf<StagedApproachPoseFn>("StagedApproachPose"))
+    for (const auto kernel : test::Kernels<exports::StagedApproachPose>())
         for (const auto& c : cases)
         {
             Float3 outPosition{};
@@ -405,7 +405,7 @@ TEST_F(StagedApproach, PoseRotationAtTheEndsOfItsRange)
 // weight would be 0 and the result the identity.
 TEST_F(StagedApproach, PoseReadsTheRotationsAfterWritingThePosition)
 {
-    for (const auto kernel : test::ExportsOf<StagedApproachPoseFn>("StagedApproachPose"))
+    for (const auto kernel : test::Kernels<exports::StagedApproachPose>())
     {
         const Float3 fromPosition{5, 5, 5}, toPosition{0, 0, 1};
         Quat fromRotation = Identity;
@@ -439,7 +439,7 @@ TEST_F(StagedApproach, NearerRotationMovesTheCandidateNearerForItsRange)
         // e = 90 / 0 = inf: first is always the one moved.
         {"second range 0", 120.0f, 0.0f, {0, 0.284015345f, 0, 0.958819735f}},
     };
-    for (const auto kernel : test::ExportsOf<StagedApproachNearerRotationFn>("StagedApproachNearerRotation"))
+    for (const auto kernel : test::Kernels<exports::StagedApproachNearerRotation>())
         for (const auto& c : cases)
         {
             Quat out{};
@@ -468,7 +468,7 @@ TEST_F(StagedApproach, NearerRotationEdges)
         {"first range negative", away, oddReference, away, -5.0f, 90.0f, oddReference},
         {"first range NaN", away, oddReference, away, NaN, 90.0f, oddReference},
     };
-    for (const auto kernel : test::ExportsOf<StagedApproachNearerRotationFn>("StagedApproachNearerRotation"))
+    for (const auto kernel : test::Kernels<exports::StagedApproachNearerRotation>())
         for (const auto& c : cases)
         {
             Quat out{};

@@ -1,5 +1,5 @@
-// Shared by the transform kernel tests: the caller's pose record as the engine lays it out,
-// the kernels' signatures and quaternion comparisons.
+// Shared by the transform kernel tests: the caller's pose record as the engine lays it out
+// and quaternion comparisons.
 #pragma once
 
 #include "tests/test_support.h"
@@ -15,32 +15,10 @@ namespace transform_test
 using kinema::Float3;
 using kinema::Quat;
 
-// The engine's transform record: position at byte 0, rotation at byte 12, 28 bytes packed.
-struct PoseRecord
-{
-    Float3 position;
-    Quat rotation;
-};
+// The engine's transform record: position at byte 0, rotation at byte 12, 28 bytes packed. The
+// kernels take it as kinema::Pose; the tests hold that type to the engine's layout.
+using PoseRecord = kinema::Pose;
 static_assert(sizeof(PoseRecord) == 28 && offsetof(PoseRecord, rotation) == 12);
-
-using BlendTransformTowardFn = void (*)(PoseRecord*, Float3*, const PoseRecord*, const Float3*, float,
-                                        std::uint8_t, float, float, std::uint8_t, float, float, std::uint8_t,
-                                        float, float);
-using AdvanceTransformTransitionFn = void (*)(PoseRecord*, Float3*, const PoseRecord*, const Float3*, float,
-                                              float, float*);
-using StagedApproachPoseFn = void (*)(const Float3*, const Quat*, const Float3*, const Quat*, float, float,
-                                      float, Float3*, Quat*);
-using StagedApproachNearerRotationFn = void (*)(const Quat*, const Quat*, const Quat*, float, float, float,
-                                                float, Quat*);
-using SteerBallisticVelocityFn = void (*)(const Float3*, const Float3*, const Float3*, float, float, float,
-                                          float, float, float, Float3*);
-using FaceRayPointWithScaleFn = void (*)(const Float3*, const Float3*, const Float3*, const Float3*,
-                                         const Float3*, float, float, Quat*, float*, float*);
-using ConstrainToFrameAxesFn = void (*)(const Float3*, const PoseRecord*, std::int32_t, std::uint8_t,
-                                        std::uint8_t, std::uint8_t, Float3*);
-using AxisDrivenLengthStepFn = void (*)(const Float3*, const Float3*, float, const Float3*, const Float3*,
-                                        float, float, float, float, float, std::uint8_t, std::uint8_t, float,
-                                        float*, float*, float, Float3*);
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float Infinity = std::numeric_limits<float>::infinity();

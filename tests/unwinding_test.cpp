@@ -23,11 +23,6 @@ using kinema::AnimateJobRecord;
 using kinema::Float3;
 using test::TestArray;
 
-using FloatJob = void (*)(const AnimateJobRecord<float>*, void*, void*, void*, std::int32_t);
-using DistanceSquared = float (*)(const Float3*, const Float3*);
-using SteerBallisticVelocity = void (*)(const Float3*, const Float3*, const Float3*, float, float, float,
-                                        float, float, float, Float3*);
-
 // What this engine's checks and slerp throw when they refuse.
 struct Refused
 {
@@ -117,7 +112,7 @@ class Unwinding : public ::testing::Test
     {
         module = standin::LoadPrivateCopy(standin::DefaultModulePath());
         kinema::host::StartModule(*module, plannedEngine);
-        floatJob = Kernel<FloatJob>("AnimateFloatJob");
+        floatJob = Kernel<exports::AnimateFloatJob>();
         plan.clear();
         chainsSeen.clear();
         standin::ResetLog();
@@ -125,10 +120,7 @@ class Unwinding : public ::testing::Test
     }
     void TearDown() override { *standin::ChainHead() = nullptr; }
 
-    template <typename Function> Function Kernel(const std::string& name) const
-    {
-        return module->Get<Function>(standin::HashesOf(name).front().c_str());
-    }
+    template <exports::Export Tag> exports::Body<Tag> Kernel() const { return exports::Kernel<Tag>(*module); }
 
     void RunFloatJob(FloatJobCall& call) const { floatJob(&call.record, nullptr, nullptr, nullptr, 0); }
 
@@ -138,15 +130,15 @@ class Unwinding : public ::testing::Test
     {
         const Float3 origin{0, 0, 0}, target{10, 0, 0}, velocity{1, 1, 0};
         Float3 out{};
-        Kernel<SteerBallisticVelocity>("SteerBallisticVelocity")(&origin, &target, &velocity, 9.8f, 90.0f,
-                                                                 0.0f, 2.0f, 0.5f, 0.001f, &out);
+        Kernel<exports::SteerBallisticVelocity>()(&origin, &target, &velocity, 9.8f, 90.0f, 0.0f, 2.0f, 0.5f,
+                                                  0.001f, &out);
     }
 
     // Normal calls on the same thread afterwards link and unlink around the same head.
     void ExpectConsecutiveCallsKeepTheHead()
     {
         const Float3 a{1, 2, 3}, b{4, 6, 3};
-        EXPECT_EQ(Kernel<DistanceSquared>("DistanceSquared3")(&a, &b), 25.0f);
+        EXPECT_EQ(Kernel<exports::DistanceSquared3>()(&a, &b), 25.0f);
         FloatJobCall call;
         call.AskWriteCheck();
         chainsSeen.clear();
@@ -157,7 +149,7 @@ class Unwinding : public ::testing::Test
     }
 
     std::unique_ptr<standin::ModuleFile> module;
-    FloatJob floatJob = nullptr;
+    exports::Body<exports::AnimateFloatJob> floatJob = nullptr;
     OlderRecord older;
 };
 

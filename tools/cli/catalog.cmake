@@ -19,5 +19,5 @@ add_custom_command(
 add_library(kinema_cli_catalog STATIC ${cli_source}/kernel_catalog.cpp ${cli_source}/value_text.cpp
                                       ${cli_generated}/kernel_declarations.inc)
 target_include_directories(kinema_cli_catalog PUBLIC ${PROJECT_SOURCE_DIR} PRIVATE ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(kinema_cli_catalog PUBLIC kinema_host_static kinema_engine_names kinema_exact_fp
+target_link_libraries(kinema_cli_catalog PUBLIC kinema_host_static kinema_kernel_registry kinema_engine_names kinema_exact_fp
                                          PRIVATE kinema_warnings)

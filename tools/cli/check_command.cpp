@@ -120,11 +120,8 @@ int RunCheck(const std::vector<std::string>& arguments)
         "# Regenerate only for a deliberate change of results: scripts/compare-digests.sh --regenerate\n";
     for (const KernelEntry& entry : KernelCatalog())
     {
-        const std::optional<std::uint64_t> value =
-            digest::DigestOfExport(entry.name, module.Find(entry.hash));
-        if (!value)
-            throw std::runtime_error(std::string("the digest corpus has no generator for ") + entry.name);
-        const std::string digest = HexDigest(*value);
+        const std::string digest =
+            HexDigest(digest::DigestOfExport(entry.tag, module.Get<void*>(entry.hash)));
         char row[128];
         std::snprintf(row, sizeof row, "%s %-32s %s", entry.hash, entry.name, digest.c_str());
         if (!writePath.empty())

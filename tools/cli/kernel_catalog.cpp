@@ -1,5 +1,6 @@
 #include "tools/cli/kernel_catalog.h"
 
+#include "host/kernel_registry.h"
 #include "tools/cli/kernel_arguments.h"
 #include "tools/cli/kernel_declarations.inc"
 #include "tools/cli/value_text.h"
@@ -102,9 +103,9 @@ template <typename R, typename First, typename... Rest> struct Kernel<R (*)(Firs
         return parameters;
     }
 
-    static CallReport Call(void* address, const std::vector<std::string>& arguments, const KernelEntry& entry)
+    static CallReport Call(Function function, const std::vector<std::string>& arguments,
+                           const KernelEntry& entry)
     {
-        const auto function = reinterpret_cast<Function>(address);
         std::array<Storage, Arity> storage;
         std::tuple<First, Rest...> values =
             Make(arguments, entry, storage, std::index_sequence_for<Rest...>{});
@@ -170,36 +171,58 @@ template <typename R, typename First, typename... Rest> struct Kernel<R (*)(Firs
     }
 };
 
-template <typename F>
-KernelEntry MakeEntry(const char* hash, const char* name, const char* purpose,
-                      const char* const* parameterNames)
+// The family headers' purpose and parameter names of each row's body, in table order.
+struct Declared
 {
-    return {hash,
-            name,
-            purpose,
-            Kernel<F>::Parameters(parameterNames),
-            ResultType<typename Kernel<F>::Result>(),
-            Kernel<F>::Job,
-            &Kernel<F>::Call};
+    const char* purpose;
+    const char* const* parameterNames;
+    std::size_t parameterCount;
+};
+constexpr Declared DeclaredByRow[] = {
+#define KERNEL(hash, name, body, needs)                                                                      \
+    {declared::body##Purpose, declared::body##Parameters, std::size(declared::body##Parameters)},
+#include "module/export_table.h"
+};
+static_assert(std::size(DeclaredByRow) == kinema::exports::Count);
+
+template <kinema::exports::Export Tag>
+CallReport CallExport(void* address, const std::vector<std::string>& arguments, const KernelEntry& entry)
+{
+    return Kernel<kinema::exports::Body<Tag>>::Call(kinema::exports::KernelAt<Tag>(address), arguments,
+                                                    entry);
+}
+
+template <kinema::exports::Export Tag> KernelEntry MakeEntry()
+{
+    using Traits = kinema::exports::Traits<Tag>;
+    using Signature = Kernel<typename Traits::Body>;
+    constexpr Declared declared = DeclaredByRow[Traits::row];
+    // The family headers name one parameter per parameter of the C++ signature.
+    static_assert(declared.parameterCount == Signature::Arity,
+                  "the parameter names of a kernel body do not match its signature");
+    return {Tag,
+            Traits::hash,
+            Traits::kernel,
+            declared.purpose,
+            Signature::Parameters(declared.parameterNames),
+            ResultType<typename Signature::Result>(),
+            Signature::Job,
+            &CallExport<Tag>};
 }
 
 } // namespace
 
 const std::vector<KernelEntry>& KernelCatalog()
 {
-    static const std::vector<KernelEntry> catalog = {
-#define KERNEL(hash, name, body, needs)                                                                      \
-    MakeEntry<decltype(&kinema::body)>(#hash, #name, declared::body##Purpose, declared::body##Parameters),
-#include "module/export_table.h"
-    };
+    static const std::vector<KernelEntry> catalog = []
+    {
+        std::vector<KernelEntry> entries;
+        kinema::exports::ForEachExport([&]<kinema::exports::Export Tag>()
+                                       { entries.push_back(MakeEntry<Tag>()); });
+        return entries;
+    }();
     return catalog;
 }
-
-// The family headers name one parameter per parameter of the C++ signature.
-#define KERNEL(hash, name, body, needs)                                                                      \
-    static_assert(std::size(declared::body##Parameters) == Kernel<decltype(&kinema::body)>::Arity,           \
-                  "the parameter names of " #body " do not match its signature");
-#include "module/export_table.h"
 
 std::vector<const KernelEntry*> FindKernels(const std::string& nameOrHash)
 {

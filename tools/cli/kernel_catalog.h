@@ -1,8 +1,9 @@
-// Every kernel export as the command line sees it: its hash and name from the export table,
+// Every kernel export as the command line sees it: its hash and name from the export registry,
 // its parameter kinds from the kernel body's C++ signature, its parameter names and purpose
 // from the family header. Nothing here lists a kernel: the rows come from the export table.
 #pragma once
 
+#include "host/kernel_registry.h"
 #include "kinema/host.hpp"
 
 #include <optional>
@@ -30,6 +31,7 @@ struct CallReport
 
 struct KernelEntry
 {
+    kinema::exports::Export tag;
     const char* hash;
     const char* name;
     const char* purpose;

@@ -1,6 +1,6 @@
 #include "tools/cli/plots.h"
 
-#include "module/kernel_bodies.h"
+#include "host/kernel_registry.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -13,12 +13,6 @@ namespace
 
 using kinema::ArrayView;
 using kinema::Float3;
-
-// The export of the kernel called name, typed by its body's signature.
-template <auto Body> auto Export(const kinema::host::Module& module, const char* name)
-{
-    return reinterpret_cast<decltype(Body)>(module.KernelAddress(name));
-}
 
 // An engine array of Float3 over the whole of its elements, its handle matching its word.
 struct PointArray
@@ -69,10 +63,10 @@ std::string Text(float value, int digits = 6)
 
 SvgChart DrawEasing(const kinema::host::Module& module)
 {
-    const auto bounce = Export<&kinema::EaseOutBounceLerp>(module, "EaseOutBounceLerp");
-    const auto twoBounce = Export<&kinema::EaseOutTwoBounceLerp>(module, "EaseOutTwoBounceLerp");
-    const auto biasLerp = Export<&kinema::QuadraticBiasLerp>(module, "QuadraticBiasLerp");
-    const auto staged = Export<&kinema::StagedEase>(module, "StagedEase");
+    const auto bounce = kinema::exports::Kernel<kinema::exports::EaseOutBounceLerp>(module);
+    const auto twoBounce = kinema::exports::Kernel<kinema::exports::EaseOutTwoBounceLerp>(module);
+    const auto biasLerp = kinema::exports::Kernel<kinema::exports::QuadraticBiasLerp>(module);
+    const auto staged = kinema::exports::Kernel<kinema::exports::StagedEase>(module);
 
     SvgChart chart("Easing curves from 0 to 1", "t", "value", {0, 1}, {0, 1.25});
     chart.Line("EaseOutBounceLerp", Sampled(200, 0, 1, [&](float t) { return bounce(0, 1, t, 1); }),
@@ -93,9 +87,9 @@ SvgChart DrawEasing(const kinema::host::Module& module)
 
 SvgChart DrawBezier(const kinema::host::Module& module)
 {
-    const auto sample = Export<&kinema::SampleQuadraticCurveTrimmed>(module, "SampleQuadraticCurveTrimmed");
-    const auto controls = Export<&kinema::QuadraticToCubicControls>(module, "QuadraticToCubicControls");
-    const auto length = Export<&kinema::CubicBezierLength>(module, "CubicBezierLength");
+    const auto sample = kinema::exports::Kernel<kinema::exports::SampleQuadraticCurveTrimmed>(module);
+    const auto controls = kinema::exports::Kernel<kinema::exports::QuadraticToCubicControls>(module);
+    const auto length = kinema::exports::Kernel<kinema::exports::CubicBezierLength>(module);
 
     const Float3 start{0, 0, 0}, control{0, 2, 0}, end{4, 0, 0};
     const float startTrim = 1.0f, endTrim = 0.5f;
@@ -120,7 +114,7 @@ SvgChart DrawBezier(const kinema::host::Module& module)
 
 SvgChart DrawPolyline(const kinema::host::Module& module)
 {
-    const auto append = Export<&kinema::AppendPolyline>(module, "AppendPolyline");
+    const auto append = kinema::exports::Kernel<kinema::exports::AppendPolyline>(module);
 
     std::vector<Float3> zigzag;
     for (int i = 0; i < 12; ++i)
@@ -141,8 +135,8 @@ SvgChart DrawPolyline(const kinema::host::Module& module)
 
 SvgChart DrawBallistic(const kinema::host::Module& module)
 {
-    const auto steer = Export<&kinema::SteerBallisticVelocity>(module, "SteerBallisticVelocity");
-    const auto position = Export<&kinema::PositionUnderAcceleration>(module, "PositionUnderAcceleration");
+    const auto steer = kinema::exports::Kernel<kinema::exports::SteerBallisticVelocity>(module);
+    const auto position = kinema::exports::Kernel<kinema::exports::PositionUnderAcceleration>(module);
 
     const Float3 origin{0, 0, 0}, target{10, 2, 0}, velocity{6, 7, 0};
     const float gravity = 9.81f;
@@ -180,8 +174,8 @@ SvgChart DrawBallistic(const kinema::host::Module& module)
 
 SvgChart DrawFalloff(const kinema::host::Module& module)
 {
-    const auto falloff = Export<&kinema::Falloff>(module, "Falloff");
-    const auto squared = Export<&kinema::SquaredDistanceFalloff>(module, "SquaredDistanceFalloff");
+    const auto falloff = kinema::exports::Kernel<kinema::exports::Falloff>(module);
+    const auto squared = kinema::exports::Kernel<kinema::exports::SquaredDistanceFalloff>(module);
 
     auto linear = [&](float lower)
     {

@@ -4,6 +4,7 @@
 #include "tools/demo/demo.h"
 #include "module/engine_names.h"
 #include "tools/engine/engine.h"
+#include "tools/engine/exports.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,10 +37,10 @@ int main()
                                            " installed the chain accessor\n",
                     log.resolvedNames.size());
         const auto found =
-            std::count_if(std::begin(standin::KernelRows), std::end(standin::KernelRows),
-                          [&](const standin::KernelRow& row) { return module.Find(row.hash); });
+            std::count_if(kinema::exports::Table.begin(), kinema::exports::Table.end(),
+                          [&](const kinema::exports::Row& row) { return module.Find(row.hash); });
         std::printf("%zu of %zu kernel exports found by their hash names\n\n",
-                    static_cast<std::size_t>(found), std::size(standin::KernelRows));
+                    static_cast<std::size_t>(found), kinema::exports::Count);
         std::vector<demo::Section> sections = demo::Sections();
         std::sort(sections.begin(), sections.end(),
                   [](const demo::Section& a, const demo::Section& b) { return a.title < b.title; });

@@ -1,5 +1,6 @@
 #include "tools/demo/demo.h"
 #include "tools/engine/engine.h"
+#include "tools/engine/exports.h"
 #include "tools/engine/float_text.h"
 
 #include <cstdio>
@@ -8,14 +9,11 @@ using kinema::Float3;
 
 KINEMA_DEMO_SECTION(ShowEasing, "Easing")
 {
-    const auto bounce = standin::KernelNamed<float (*)(float, float, float, float)>("EaseOutBounceLerp");
-    const auto twoBounce =
-        standin::KernelNamed<float (*)(float, float, float, float)>("EaseOutTwoBounceLerp");
-    const auto bias = standin::KernelNamed<void (*)(const Float3*, const Float3*, float, Float3*, float)>(
-        "QuadraticBiasLerp3");
-    const auto staged = standin::KernelNamed<float (*)(float, float)>("StagedEase");
-    const auto approach = standin::KernelNamed<void (*)(const Float3*, const Float3*, float, float, Float3*)>(
-        "StagedApproach3");
+    const auto bounce = standin::Kernel<kinema::exports::EaseOutBounceLerp>();
+    const auto twoBounce = standin::Kernel<kinema::exports::EaseOutTwoBounceLerp>();
+    const auto bias = standin::Kernel<kinema::exports::QuadraticBiasLerp3>();
+    const auto staged = standin::Kernel<kinema::exports::StagedEase>();
+    const auto approach = standin::Kernel<kinema::exports::StagedApproach3>();
 
     // Each curve from 0 to 1 across t in [0, 1]; the staged curve at its three stage levels.
     const float oneStage = 0.011111111f; // 1/90

@@ -1,6 +1,7 @@
 #include "jobs/animate_jobs.h"
 #include "tools/demo/demo.h"
 #include "tools/engine/engine.h"
+#include "tools/engine/exports.h"
 #include "tools/engine/float_text.h"
 
 #include <cstdio>
@@ -10,8 +11,7 @@ using kinema::Float3;
 
 KINEMA_DEMO_SECTION(ShowJobs, "Value animation jobs")
 {
-    using Job = void (*)(const AnimateJobRecord<Float3>*, void*, void*, void*, std::int32_t);
-    const auto animate = standin::KernelNamed<Job>("AnimateFloat3Job");
+    const auto animate = standin::Kernel<kinema::exports::AnimateFloat3Job>();
 
     // An ease-in-out curve baked into five samples; the job moves (0, 0, 0) to (10, 5, -2),
     // smoothing each frame halfway from what it wrote the frame before.

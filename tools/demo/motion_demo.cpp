@@ -1,5 +1,6 @@
 #include "tools/demo/demo.h"
 #include "tools/engine/engine.h"
+#include "tools/engine/exports.h"
 #include "tools/engine/float_text.h"
 
 #include <cstdio>
@@ -11,9 +12,7 @@ using standin::FloatText;
 
 KINEMA_DEMO_SECTION(ShowMotion, "Motion and limits")
 {
-    const auto position =
-        standin::KernelNamed<void (*)(const Float3*, const Float3*, const Float3*, float, Float3*)>(
-            "PositionUnderAcceleration");
+    const auto position = standin::Kernel<kinema::exports::PositionUnderAcceleration>();
     const Float3 start{1, 2, 3}, velocity{1, 0, 0}, gravity{0, -10, 0};
     for (const float t : {0.0f, 1.0f, 2.0f})
     {
@@ -23,8 +22,7 @@ KINEMA_DEMO_SECTION(ShowMotion, "Motion and limits")
                     Float3Text(out).c_str());
     }
 
-    const auto fallTime =
-        standin::KernelNamed<void (*)(float, float, float, float, float, float*)>("FallTime");
+    const auto fallTime = standin::Kernel<kinema::exports::FallTime>();
     for (const float drop : {0.0f, 15.0f, -1.0f})
     {
         float out = 0;
@@ -33,9 +31,7 @@ KINEMA_DEMO_SECTION(ShowMotion, "Motion and limits")
                     FloatText(out).c_str());
     }
 
-    const auto step =
-        standin::KernelNamed<void (*)(const Float3*, const Float3*, Truth, const Float3*, const Float3*,
-                                      float, float, float, Float3*)>("StepWithinLimits");
+    const auto step = standin::Kernel<kinema::exports::StepWithinLimits>();
     const Float3 current{4, 4, 4}, right{1, 0, 0}, lower{1, 1, 1}, upper{5, 5, 5};
     for (const float s : {0.5f, 2.0f, -3.5f})
     {
@@ -46,10 +42,7 @@ KINEMA_DEMO_SECTION(ShowMotion, "Motion and limits")
                     Float3Text(upper).c_str(), Float3Text(out).c_str());
     }
 
-    const auto ratio =
-        standin::KernelNamed<void (*)(const Float3*, const Float3*, const Float3*, const Float3*, Truth,
-                                      float, float, const Float3*, const Float3*, Float3*)>(
-            "ScaleByLengthRatio");
+    const auto ratio = standin::Kernel<kinema::exports::ScaleByLengthRatio>();
     const Float3 base{1, 1, 1}, fallback{0, 0, 0}, reference{1, 0, 0};
     for (const float length : {2.0f, 0.5f, 1.2f})
     {
@@ -60,8 +53,7 @@ KINEMA_DEMO_SECTION(ShowMotion, "Motion and limits")
                     Float3Text(out).c_str());
     }
 
-    const auto transfer = standin::KernelNamed<void (*)(
-        const Float3*, const Float3*, const Float3*, const Float3*, float*, Float3*)>("TransferAxisDistance");
+    const auto transfer = standin::Kernel<kinema::exports::TransferAxisDistance>();
     const Float3 origin{0, 0, 0}, up{0, 1, 0}, point{3, 4, 0}, toward{10, 0, 0};
     float distance = 0;
     Float3 out{};
@@ -73,7 +65,7 @@ KINEMA_DEMO_SECTION(ShowMotion, "Motion and limits")
 
 KINEMA_DEMO_SECTION(ShowFalloff, "Falloff and margins")
 {
-    const auto falloff = standin::KernelNamed<void (*)(float, float, float, float, float, float*)>("Falloff");
+    const auto falloff = standin::Kernel<kinema::exports::Falloff>();
     std::printf("Falloff scale 2 over range 10, bounds [0.25, 1]:");
     for (const float value : {-5.0f, 0.0f, 2.5f, 5.0f, 7.5f, 9.0f, 10.0f})
     {
@@ -83,9 +75,7 @@ KINEMA_DEMO_SECTION(ShowFalloff, "Falloff and margins")
     }
     std::printf("\n");
 
-    const auto squared =
-        standin::KernelNamed<void (*)(const Float3*, const Float3*, float, float, float, float, float*)>(
-            "SquaredDistanceFalloff");
+    const auto squared = standin::Kernel<kinema::exports::SquaredDistanceFalloff>();
     std::printf("SquaredDistanceFalloff over range 6 (36 squared), bounds [0, 1]:");
     const Float3 origin{0, 0, 0};
     for (const float x : {0.0f, 1.5f, 3.0f, 4.5f, 6.0f})
@@ -97,12 +87,8 @@ KINEMA_DEMO_SECTION(ShowFalloff, "Falloff and margins")
     }
     std::printf("\n");
 
-    const auto shorten =
-        standin::KernelNamed<void (*)(float, float, float, const Float3*, Float3*, float*, float*)>(
-            "ShortenAlongDirection");
-    const auto bounded =
-        standin::KernelNamed<void (*)(float, float, float, float, const Float3*, Float3*, float*, float*)>(
-            "ShortenAlongDirectionBounded");
+    const auto shorten = standin::Kernel<kinema::exports::ShortenAlongDirection>();
+    const auto bounded = standin::Kernel<kinema::exports::ShortenAlongDirectionBounded>();
     const Float3 forward{0, 0, 1};
     for (const float progress : {0.0f, 0.5f, 1.0f})
     {

@@ -1,5 +1,6 @@
 #include "tools/demo/demo.h"
 #include "tools/engine/engine.h"
+#include "tools/engine/exports.h"
 #include "tools/engine/float_text.h"
 
 #include <cstdint>
@@ -10,16 +11,11 @@ using kinema::Float3;
 using kinema::Quat;
 using kinema::Truth;
 using standin::FloatText;
-using standin::KernelNamed;
 
 namespace
 {
 
-struct PoseRecord // position, then rotation: 28 bytes, as the kernels read it
-{
-    Float3 position;
-    Quat rotation;
-};
+using PoseRecord = kinema::Pose; // position, then rotation: 28 bytes, as the kernels read it
 
 std::string Text(const Quat& q)
 {
@@ -40,8 +36,7 @@ KINEMA_DEMO_SECTION(ShowTransform, "Transform and orientation blending")
     // A timed transition over one second at 4 steps a second: each step closes the fraction
     // elapsed / duration of what remains, so the pose arrives at the fourth step.
     {
-        const auto advance = KernelNamed<void (*)(PoseRecord*, Float3*, const PoseRecord*, const Float3*,
-                                                  float, float, float*)>("AdvanceTransformTransition");
+        const auto advance = standin::Kernel<kinema::exports::AdvanceTransformTransition>();
         PoseRecord current{{0, 0, 0}, {0, 0, 0, 1}};
         Float3 scale{1, 1, 1};
         const PoseRecord target{{8, 0, 4}, {0, HalfRoot2, 0, HalfRoot2}};
@@ -57,9 +52,7 @@ KINEMA_DEMO_SECTION(ShowTransform, "Transform and orientation blending")
         }
     }
     {
-        const auto blend =
-            KernelNamed<void (*)(PoseRecord*, Float3*, const PoseRecord*, const Float3*, float, Truth, float,
-                                 float, Truth, float, float, Truth, float, float)>("BlendTransformToward");
+        const auto blend = standin::Kernel<kinema::exports::BlendTransformToward>();
         PoseRecord current{{0, 0, 0}, {0, 0, 0, 1}};
         Float3 scale{1, 1, 1};
         const PoseRecord target{{8, 0, 4}, {0, -HalfRoot2, 0, -HalfRoot2}}; // the same turn, negated
@@ -71,8 +64,7 @@ KINEMA_DEMO_SECTION(ShowTransform, "Transform and orientation blending")
             Text(current.position).c_str(), Text(current.rotation).c_str(), Text(scale).c_str());
     }
     {
-        const auto pose = KernelNamed<void (*)(const Float3*, const Quat*, const Float3*, const Quat*, float,
-                                               float, float, Float3*, Quat*)>("StagedApproachPose");
+        const auto pose = standin::Kernel<kinema::exports::StagedApproachPose>();
         const Float3 from{1, 1, 1}, to{4, 5, 1};
         const Quat fromRotation{0, 0, 0, 1}, toRotation{0, HalfRoot2, 0, HalfRoot2};
         for (const float range : {10.0f, 5.0f})
@@ -87,9 +79,7 @@ KINEMA_DEMO_SECTION(ShowTransform, "Transform and orientation blending")
         }
     }
     {
-        const auto steer =
-            KernelNamed<void (*)(const Float3*, const Float3*, const Float3*, float, float, float, float,
-                                 float, float, Float3*)>("SteerBallisticVelocity");
+        const auto steer = standin::Kernel<kinema::exports::SteerBallisticVelocity>();
         const Float3 origin{0, 0, 0}, target{8, 0, 0};
         for (const Float3 velocity : {Float3{8, 6, 0}, Float3{8, -6, 0}, Float3{-8, 6, 0}})
         {
@@ -100,9 +90,7 @@ KINEMA_DEMO_SECTION(ShowTransform, "Transform and orientation blending")
         }
     }
     {
-        const auto face =
-            KernelNamed<void (*)(const Float3*, const Float3*, const Float3*, const Float3*, const Float3*,
-                                 float, float, Quat*, float*, float*)>("FaceRayPointWithScale");
+        const auto face = standin::Kernel<kinema::exports::FaceRayPointWithScale>();
         const Float3 rayOrigin{0, 0, 0}, viewer{-5, 0, 0}, rayDirection{0, 0, 1}, up{0, 1, 0};
         for (const float distance : {1.0f, 5.0f, 20.0f})
         {
@@ -116,8 +104,7 @@ KINEMA_DEMO_SECTION(ShowTransform, "Transform and orientation blending")
         }
     }
     {
-        const auto constrain = KernelNamed<void (*)(const Float3*, const PoseRecord*, std::int32_t, Truth,
-                                                    Truth, Truth, Float3*)>("ConstrainToFrameAxes");
+        const auto constrain = standin::Kernel<kinema::exports::ConstrainToFrameAxes>();
         const PoseRecord frame{{10, 0, 0}, {0.6f, 0, 0, 0.8f}}; // tilted about x
         const Float3 point{11, 2, 3};
         const char* modes[] = {"local", "yaw-local", "world", "none"};
@@ -131,9 +118,7 @@ KINEMA_DEMO_SECTION(ShowTransform, "Transform and orientation blending")
         }
     }
     {
-        const auto step = KernelNamed<void (*)(
-            const Float3*, const Float3*, float, const Float3*, const Float3*, float, float, float, float,
-            float, Truth, Truth, float, float*, float*, float, Float3*)>("AxisDrivenLengthStep");
+        const auto step = standin::Kernel<kinema::exports::AxisDrivenLengthStep>();
         // Pushing along the axis for three steps, then pulling back; the carry keeps part going.
         const Float3 direction{0, 1, 0}, axis{0, 1, 0};
         Float3 offset{0, 2, 0};

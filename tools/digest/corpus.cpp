@@ -7,7 +7,9 @@
 #include "core/arithmetic.h"
 #include "tools/engine/engine.h"
 
+#include <array>
 #include <bit>
+#include <utility>
 
 namespace digest
 {
@@ -139,28 +141,46 @@ void Guarded(Digest& digest, const std::function<void()>& run)
     }
 }
 
-std::map<std::string, Generator>& Generators()
+namespace
 {
-    static std::map<std::string, Generator> generators;
-    return generators;
-}
 
-std::optional<std::uint64_t> DigestOfExport(const std::string& kernelName, void* exportAddress,
-                                            const std::function<void(int, std::uint64_t)>& afterCall)
+using DigestFunction = std::uint64_t (*)(void* exportAddress,
+                                         const std::function<void(int, std::uint64_t)>& afterCall);
+
+template <kinema::exports::Export Tag>
+std::uint64_t DigestOf(void* exportAddress, const std::function<void(int, std::uint64_t)>& afterCall)
 {
-    const auto generator = Generators().find(kernelName);
-    if (generator == Generators().end()) return std::nullopt;
+    constexpr kinema::exports::Export first = kinema::exports::FirstOfItsKernel<Tag>();
+    // The second export of a name must have its first's signature to share its generator.
+    const kinema::exports::Body<first> kernel = kinema::exports::KernelAt<Tag>(exportAddress);
     // Seeded by the kernel's name: both exports of one name see the same corpus.
     Digest seed;
-    seed.AddText(kernelName);
+    seed.AddText(kinema::exports::Traits<Tag>::kernel);
     Corpus corpus(seed.Value());
     Digest digest;
     for (int call = 0; call < CallsPerExport; ++call)
     {
-        generator->second(exportAddress, corpus, digest);
+        Generate<first>(kernel, corpus, digest);
         if (afterCall) afterCall(call, digest.Value());
     }
     return digest.Value();
+}
+
+// One entry per export, in table order: every generator is named here, so a missing one fails
+// the link.
+constexpr auto DigestByRow = []<std::size_t... Rows>(std::index_sequence<Rows...>)
+{
+    return std::array<DigestFunction, sizeof...(Rows)>{
+        &DigestOf<static_cast<kinema::exports::Export>(Rows)>...};
+}
+(std::make_index_sequence<kinema::exports::Count>());
+
+} // namespace
+
+std::uint64_t DigestOfExport(kinema::exports::Export tag, void* exportAddress,
+                             const std::function<void(int, std::uint64_t)>& afterCall)
+{
+    return DigestByRow[kinema::exports::RowOf(tag)](exportAddress, afterCall);
 }
 
 } // namespace digest

@@ -16,29 +16,23 @@ int main()
     try
     {
         const standin::ModuleFile& module = standin::SharedModule();
-        int missing = 0;
-        for (const standin::KernelRow& row : standin::KernelRows)
+        for (std::size_t i = 0; i < kinema::exports::Count; ++i)
         {
-            void* address = module.Find(row.hash);
+            const kinema::exports::Row& row = kinema::exports::Table[i];
             // KINEMA_DIGEST_TRACE=<kernel name> prints the running digest after every call, to find
             // the first call on which two artifacts part.
             const char* trace = std::getenv("KINEMA_DIGEST_TRACE");
             std::function<void(int, std::uint64_t)> printCall;
-            if (trace != nullptr && std::string(trace) == row.name)
+            if (trace != nullptr && std::string(trace) == row.kernel)
                 printCall = [&](int call, std::uint64_t running) {
                     std::printf("  %s call %d %016llx\n", row.hash, call,
                                 static_cast<unsigned long long>(running));
                 };
-            const std::optional<std::uint64_t> value = digest::DigestOfExport(row.name, address, printCall);
-            if (!value)
-            {
-                std::fprintf(stderr, "digest: no generator for %s (%s)\n", row.name, row.hash);
-                ++missing;
-                continue;
-            }
-            std::printf("%s %-32s %016llx\n", row.hash, row.name, static_cast<unsigned long long>(*value));
+            const std::uint64_t value = digest::DigestOfExport(static_cast<kinema::exports::Export>(i),
+                                                               module.Get<void*>(row.hash), printCall);
+            std::printf("%s %-32s %016llx\n", row.hash, row.kernel, static_cast<unsigned long long>(value));
         }
-        return missing == 0 ? 0 : 1;
+        return 0;
     }
     catch (const std::exception& error)
     {

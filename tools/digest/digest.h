@@ -4,17 +4,20 @@
 // same code, so their digests must be identical.
 //
 // A kernel family adds the generator for each of its kernels with KINEMA_DIGEST_GENERATOR
-// in its own file; the tool refuses to run while an export has none.
+// in its own file. The digest of every export is reached through one table over the export
+// registry, so a kernel without a generator leaves its Generate specialisation undefined and the
+// tools that digest (kinema_digest, kinema check) fail to link.
 #pragma once
 
 #include "core/values.h"
+#include "host/kernel_registry.h"
 
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace digest
 {
@@ -64,10 +67,9 @@ void Guarded(Digest& digest, const std::function<void()>& run);
 
 // The common shape kernel(const Float3* a, const Float3* b, Out* out): two vectors from the
 // corpus in, the written out digested.
-template <typename Out> void DigestTwoVectorsIn(void* exportAddress, Corpus& corpus, Digest& digest)
+template <typename Out, typename Kernel>
+void DigestTwoVectorsIn(Kernel kernel, Corpus& corpus, Digest& digest)
 {
-    const auto kernel =
-        reinterpret_cast<void (*)(const kinema::Float3*, const kinema::Float3*, Out*)>(exportAddress);
     const kinema::Float3 a = corpus.Float3();
     const kinema::Float3 b = corpus.Float3();
     Out out{};
@@ -75,30 +77,29 @@ template <typename Out> void DigestTwoVectorsIn(void* exportAddress, Corpus& cor
     digest.Add(out);
 }
 
-// One call of a kernel export with inputs drawn from corpus; exportAddress is the export.
-using Generator = std::function<void(void* exportAddress, Corpus& corpus, Digest& digest)>;
+// One call of the export Tag with inputs drawn from corpus, everything it produced added to
+// digest. Defined once per kernel, for the first export of its name (KINEMA_DIGEST_GENERATOR);
+// the second export of a name runs its first's generator on the same corpus.
+template <kinema::exports::Export Tag>
+void Generate(kinema::exports::Body<Tag> kernel, Corpus& corpus, Digest& digest);
 
-std::map<std::string, Generator>& Generators();
+#define KINEMA_DIGEST_DECLARE_GENERATOR(name, hash)                                                          \
+    template <>                                                                                              \
+    void Generate<kinema::exports::name>(kinema::exports::Body<kinema::exports::name> kernel,                \
+                                         Corpus & corpus, Digest & digest);
+KINEMA_KERNEL_EXPORTS(KINEMA_DIGEST_DECLARE_GENERATOR)
+#undef KINEMA_DIGEST_DECLARE_GENERATOR
 
-// The digest of one kernel export over the corpus seeded by the kernel's name (both exports
-// of one name see the same inputs), or nothing when no generator covers that kernel.
-// afterCall, when given, sees the call's number and the running digest after each call.
-std::optional<std::uint64_t> DigestOfExport(const std::string& kernelName, void* exportAddress,
-                                            const std::function<void(int, std::uint64_t)>& afterCall = {});
-
-struct GeneratorRegistrar
-{
-    GeneratorRegistrar(const char* kernelName, Generator generator)
-    {
-        Generators().emplace(kernelName, std::move(generator));
-    }
-};
+// The digest of the export tag over the corpus seeded by its kernel's name (both exports of one
+// name see the same inputs); exportAddress is the export in a loaded module. afterCall, when
+// given, sees the call's number and the running digest after each call.
+std::uint64_t DigestOfExport(kinema::exports::Export tag, void* exportAddress,
+                             const std::function<void(int, std::uint64_t)>& afterCall = {});
 
 } // namespace digest
 
-#define KINEMA_DIGEST_GENERATOR(KernelName)                                                                  \
-    static void DigestOne##KernelName(void* exportAddress, digest::Corpus& corpus, digest::Digest& digest);  \
-    static const digest::GeneratorRegistrar digestRegistrar##KernelName{#KernelName, DigestOne##KernelName}; \
-    static void DigestOne##KernelName([[maybe_unused]] void* exportAddress,                                  \
-                                      [[maybe_unused]] digest::Corpus& corpus,                               \
-                                      [[maybe_unused]] digest::Digest& digest)
+#define KINEMA_DIGEST_GENERATOR(Name)                                                                        \
+    template <>                                                                                              \
+    void digest::Generate<kinema::exports::Name>(                                                            \
+        [[maybe_unused]] kinema::exports::Body<kinema::exports::Name> kernel,                                \
+        [[maybe_unused]] digest::Corpus & corpus, [[maybe_unused]] digest::Digest & digest)

@@ -5,12 +5,9 @@ using kinema::Float3;
 namespace
 {
 
-using EaseLerp3 = void (*)(const Float3*, const Float3*, float, Float3*, float);
-using EaseLerp = float (*)(float, float, float, float);
-
-void DigestEaseLerp3(void* exportAddress, digest::Corpus& corpus, digest::Digest& digest)
+void DigestEaseLerp3(kinema::exports::Body<kinema::exports::EaseOutBounceLerp3> kernel,
+                     digest::Corpus& corpus, digest::Digest& digest)
 {
-    const auto kernel = reinterpret_cast<EaseLerp3>(exportAddress);
     const Float3 from = corpus.Float3();
     const Float3 to = corpus.Float3();
     const float t = corpus.Float();
@@ -20,9 +17,9 @@ void DigestEaseLerp3(void* exportAddress, digest::Corpus& corpus, digest::Digest
     digest.Add(out);
 }
 
-void DigestEaseLerp(void* exportAddress, digest::Corpus& corpus, digest::Digest& digest)
+void DigestEaseLerp(kinema::exports::Body<kinema::exports::EaseOutBounceLerp> kernel, digest::Corpus& corpus,
+                    digest::Digest& digest)
 {
-    const auto kernel = reinterpret_cast<EaseLerp>(exportAddress);
     const float from = corpus.Float();
     const float to = corpus.Float();
     const float t = corpus.Float();
@@ -34,28 +31,27 @@ void DigestEaseLerp(void* exportAddress, digest::Corpus& corpus, digest::Digest&
 
 KINEMA_DIGEST_GENERATOR(EaseOutBounceLerp3)
 {
-    DigestEaseLerp3(exportAddress, corpus, digest);
+    DigestEaseLerp3(kernel, corpus, digest);
 }
 KINEMA_DIGEST_GENERATOR(EaseOutBounceLerp)
 {
-    DigestEaseLerp(exportAddress, corpus, digest);
+    DigestEaseLerp(kernel, corpus, digest);
 }
 KINEMA_DIGEST_GENERATOR(EaseOutTwoBounceLerp3)
 {
-    DigestEaseLerp3(exportAddress, corpus, digest);
+    DigestEaseLerp3(kernel, corpus, digest);
 }
 KINEMA_DIGEST_GENERATOR(EaseOutTwoBounceLerp)
 {
-    DigestEaseLerp(exportAddress, corpus, digest);
+    DigestEaseLerp(kernel, corpus, digest);
 }
 KINEMA_DIGEST_GENERATOR(QuadraticBiasLerp3)
 {
-    DigestEaseLerp3(exportAddress, corpus, digest);
+    DigestEaseLerp3(kernel, corpus, digest);
 }
 
 KINEMA_DIGEST_GENERATOR(StagedEase)
 {
-    const auto kernel = reinterpret_cast<float (*)(float, float)>(exportAddress);
     const float x = corpus.Float();
     const float level = corpus.Float();
     digest.Add(kernel(x, level));
@@ -63,8 +59,6 @@ KINEMA_DIGEST_GENERATOR(StagedEase)
 
 KINEMA_DIGEST_GENERATOR(StagedApproach3)
 {
-    const auto kernel =
-        reinterpret_cast<void (*)(const Float3*, const Float3*, float, float, Float3*)>(exportAddress);
     const Float3 from = corpus.Float3();
     const Float3 to = corpus.Float3();
     const float level = corpus.Float();

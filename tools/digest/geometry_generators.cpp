@@ -9,7 +9,6 @@ using kinema::TruthResult;
 
 KINEMA_DIGEST_GENERATOR(DistanceSquared3)
 {
-    const auto kernel = reinterpret_cast<float (*)(const Float3*, const Float3*)>(exportAddress);
     const Float3 a = corpus.Float3();
     const Float3 b = corpus.Float3();
     digest.Add(kernel(&a, &b));
@@ -17,7 +16,6 @@ KINEMA_DIGEST_GENERATOR(DistanceSquared3)
 
 KINEMA_DIGEST_GENERATOR(ApproximatelyEqual3)
 {
-    const auto kernel = reinterpret_cast<TruthResult (*)(const Float3*, const Float3*, float)>(exportAddress);
     const Float3 a = corpus.Float3();
     // Half the time b is a nudged copy of a, so that the tolerance decides.
     Float3 b = corpus.Float3();
@@ -28,8 +26,6 @@ KINEMA_DIGEST_GENERATOR(ApproximatelyEqual3)
 
 KINEMA_DIGEST_GENERATOR(DistanceToLine3)
 {
-    const auto kernel =
-        reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, float*)>(exportAddress);
     const Float3 origin = corpus.Float3();
     const Float3 point = corpus.Float3();
     const Float3 direction = corpus.Float3();
@@ -40,9 +36,6 @@ KINEMA_DIGEST_GENERATOR(DistanceToLine3)
 
 KINEMA_DIGEST_GENERATOR(ProjectedLengthAndAlignment3)
 {
-    const auto kernel =
-        reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, float*, float*)>(
-            exportAddress);
     const Float3 a = corpus.Float3();
     const Float3 b = corpus.Float3();
     const Float3 axis = corpus.Float3();
@@ -54,7 +47,6 @@ KINEMA_DIGEST_GENERATOR(ProjectedLengthAndAlignment3)
 
 KINEMA_DIGEST_GENERATOR(AngleBetweenDegrees3)
 {
-    const auto kernel = reinterpret_cast<void (*)(const Float3*, const Float3*, float*)>(exportAddress);
     const Float3 a = corpus.Float3();
     const Float3 b = corpus.Float3();
     float angle = 0.0f;
@@ -64,8 +56,6 @@ KINEMA_DIGEST_GENERATOR(AngleBetweenDegrees3)
 
 KINEMA_DIGEST_GENERATOR(DirectionAndDistance3)
 {
-    const auto kernel =
-        reinterpret_cast<void (*)(const Float3*, const Float3*, Float3*, float*, float*)>(exportAddress);
     const Float3 a = corpus.Float3();
     const Float3 b = corpus.Float3();
     Float3 direction{};
@@ -78,9 +68,6 @@ KINEMA_DIGEST_GENERATOR(DirectionAndDistance3)
 
 KINEMA_DIGEST_GENERATOR(ExceedsInterpolatedRadius3)
 {
-    const auto kernel =
-        reinterpret_cast<TruthResult (*)(const Float3*, const Float3*, float, float, float, float)>(
-            exportAddress);
     const Float3 a = corpus.Float3();
     const Float3 b = corpus.Float3();
     const float radiusFrom = corpus.Float();
@@ -92,7 +79,6 @@ KINEMA_DIGEST_GENERATOR(ExceedsInterpolatedRadius3)
 
 KINEMA_DIGEST_GENERATOR(LengthSquaredExceeds3)
 {
-    const auto kernel = reinterpret_cast<TruthResult (*)(const Float3*, float)>(exportAddress);
     const Float3 v = corpus.Float3();
     const float threshold = corpus.Float();
     digest.Add(kernel(&v, threshold));
@@ -100,7 +86,6 @@ KINEMA_DIGEST_GENERATOR(LengthSquaredExceeds3)
 
 KINEMA_DIGEST_GENERATOR(IsWithinDistance3)
 {
-    const auto kernel = reinterpret_cast<TruthResult (*)(const Float3*, const Float3*, float)>(exportAddress);
     const Float3 a = corpus.Float3();
     const Float3 b = corpus.Float3();
     const float radius = corpus.Float();
@@ -109,8 +94,6 @@ KINEMA_DIGEST_GENERATOR(IsWithinDistance3)
 
 KINEMA_DIGEST_GENERATOR(StepToward3)
 {
-    const auto kernel =
-        reinterpret_cast<void (*)(const Float3*, const Float3*, float, Float3*)>(exportAddress);
     const Float3 a = corpus.Float3();
     const Float3 b = corpus.Float3();
     const float dist = corpus.Float();
@@ -121,8 +104,6 @@ KINEMA_DIGEST_GENERATOR(StepToward3)
 
 KINEMA_DIGEST_GENERATOR(ClosestPointOnLine3)
 {
-    const auto kernel =
-        reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, Float3*)>(exportAddress);
     const Float3 origin = corpus.Float3();
     const Float3 direction = corpus.Float3();
     const Float3 point = corpus.Float3();
@@ -133,7 +114,6 @@ KINEMA_DIGEST_GENERATOR(ClosestPointOnLine3)
 
 KINEMA_DIGEST_GENERATOR(ProjectOnPlane3)
 {
-    const auto kernel = reinterpret_cast<void (*)(const Float3*, const Float3*, Float3*)>(exportAddress);
     const Float3 v = corpus.Float3();
     Float3 normal = corpus.Float3();
     // Now and then a normal whose squared length lies within a few ulps of the 2^-23 threshold
@@ -148,13 +128,11 @@ KINEMA_DIGEST_GENERATOR(ProjectOnPlane3)
 
 KINEMA_DIGEST_GENERATOR(MultiplyComponents3)
 {
-    digest::DigestTwoVectorsIn<Float3>(exportAddress, corpus, digest);
+    digest::DigestTwoVectorsIn<Float3>(kernel, corpus, digest);
 }
 
 KINEMA_DIGEST_GENERATOR(SubtractScaled3)
 {
-    const auto kernel =
-        reinterpret_cast<void (*)(const Float3*, const Float3*, float, Float3*)>(exportAddress);
     const Float3 a = corpus.Float3();
     const Float3 b = corpus.Float3();
     const float k = corpus.Float();
@@ -165,12 +143,11 @@ KINEMA_DIGEST_GENERATOR(SubtractScaled3)
 
 KINEMA_DIGEST_GENERATOR(PerpendicularToward3)
 {
-    digest::DigestTwoVectorsIn<Float3>(exportAddress, corpus, digest);
+    digest::DigestTwoVectorsIn<Float3>(kernel, corpus, digest);
 }
 
 KINEMA_DIGEST_GENERATOR(AnyPerpendicular3)
 {
-    const auto kernel = reinterpret_cast<void (*)(const Float3*, Float3*)>(exportAddress);
     Float3 v = corpus.Float3();
     // Ties between magnitudes decide the axis: copy one component's magnitude onto another.
     switch (corpus.Int(0, 3))
@@ -191,9 +168,6 @@ KINEMA_DIGEST_GENERATOR(AnyPerpendicular3)
 
 KINEMA_DIGEST_GENERATOR(FitScale3)
 {
-    const auto kernel =
-        reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, float, Float3*)>(
-            exportAddress);
     const Float3 extent = corpus.Float3();
     const Float3 limit = corpus.Float3();
     const Float3 value = corpus.Float3();
@@ -207,8 +181,6 @@ KINEMA_DIGEST_GENERATOR(FitScale3)
 // second export reads what it has already written.
 KINEMA_DIGEST_GENERATOR(ChangedAxisRatio3)
 {
-    const auto kernel =
-        reinterpret_cast<void (*)(const Float3*, const Float3*, Float3*, float)>(exportAddress);
     Float3 a = corpus.Float3();
     Float3 b = corpus.Float3();
     if (corpus.Int(0, 1) == 0) b.y = a.y; // an unchanged axis
@@ -233,8 +205,6 @@ KINEMA_DIGEST_GENERATOR(ChangedAxisRatio3)
 
 KINEMA_DIGEST_GENERATOR(RescaledHalfExtent3)
 {
-    const auto kernel =
-        reinterpret_cast<float (*)(const Float3*, const Float3*, const Float3*, float)>(exportAddress);
     const Float3 a = corpus.Float3();
     Float3 b = corpus.Float3();
     if (corpus.Int(0, 1) == 0) b.x = a.x; // an unchanged axis

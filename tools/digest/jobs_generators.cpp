@@ -63,8 +63,8 @@ template <typename T> T Value(digest::Corpus& corpus)
 
 // Fills a job record with arrays from the corpus, runs the job, and digests the output
 // element, the engine checks it asked for and any abort report.
-template <typename T, typename Record>
-void RunJob(void* exportAddress, digest::Corpus& corpus, digest::Digest& digest, Record& record,
+template <typename T, typename Kernel, typename Record>
+void RunJob(Kernel kernel, digest::Corpus& corpus, digest::Digest& digest, Record& record,
             AnimateJobRecord<T>& job)
 {
     const std::int32_t curveLength = corpus.Int(0, 15) == 0 ? 0 : corpus.Int(1, 5);
@@ -84,38 +84,37 @@ void RunJob(void* exportAddress, digest::Corpus& corpus, digest::Digest& digest,
     job.output = output.view;
 
     standin::ResetLog();
-    using Job = void (*)(const Record*, void*, void*, void*, std::int32_t);
-    digest::Guarded(digest,
-                    [&] { reinterpret_cast<Job>(exportAddress)(&record, nullptr, nullptr, nullptr, 0); });
+    digest::Guarded(digest, [&] { kernel(&record, nullptr, nullptr, nullptr, 0); });
     for (const T& element : output.elements)
         digest.Add(element);
     digest.Add(standin::Log().readChecks);
     digest.Add(standin::Log().writeChecks);
 }
 
-template <typename T> void Animate(void* exportAddress, digest::Corpus& corpus, digest::Digest& digest)
+template <typename T, typename Kernel>
+void Animate(Kernel kernel, digest::Corpus& corpus, digest::Digest& digest)
 {
     AnimateJobRecord<T> record{};
-    RunJob<T>(exportAddress, corpus, digest, record, record);
+    RunJob<T>(kernel, corpus, digest, record, record);
 }
 
 } // namespace
 
 KINEMA_DIGEST_GENERATOR(AnimateFloatJob)
 {
-    Animate<float>(exportAddress, corpus, digest);
+    Animate<float>(kernel, corpus, digest);
 }
 KINEMA_DIGEST_GENERATOR(AnimateFloat2Job)
 {
-    Animate<Float2>(exportAddress, corpus, digest);
+    Animate<Float2>(kernel, corpus, digest);
 }
 KINEMA_DIGEST_GENERATOR(AnimateFloat3Job)
 {
-    Animate<Float3>(exportAddress, corpus, digest);
+    Animate<Float3>(kernel, corpus, digest);
 }
 KINEMA_DIGEST_GENERATOR(AnimateFloat4Job)
 {
-    Animate<Float4>(exportAddress, corpus, digest);
+    Animate<Float4>(kernel, corpus, digest);
 }
 
 KINEMA_DIGEST_GENERATOR(AnimateFloat4WeightedJob)
@@ -123,5 +122,5 @@ KINEMA_DIGEST_GENERATOR(AnimateFloat4WeightedJob)
     AnimateFloat4WeightedJobRecord record{};
     record.blendMode = static_cast<std::uint8_t>(corpus.Int(0, 3));
     record.weight = corpus.Int(0, 1) ? corpus.Float() : static_cast<float>(corpus.Int(0, 4)) * 0.25f;
-    RunJob<Float4>(exportAddress, corpus, digest, record, record.job);
+    RunJob<Float4>(kernel, corpus, digest, record, record.job);
 }

@@ -5,9 +5,6 @@ using kinema::Truth;
 
 KINEMA_DIGEST_GENERATOR(PositionUnderAcceleration)
 {
-    const auto kernel =
-        reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, float, Float3*)>(
-            exportAddress);
     const Float3 position = corpus.Float3();
     const Float3 velocity = corpus.Float3();
     const Float3 acceleration = corpus.Float3();
@@ -19,7 +16,6 @@ KINEMA_DIGEST_GENERATOR(PositionUnderAcceleration)
 
 KINEMA_DIGEST_GENERATOR(FallTime)
 {
-    const auto kernel = reinterpret_cast<void (*)(float, float, float, float, float, float*)>(exportAddress);
     const float speed = corpus.Float();
     const float acceleration = corpus.Float();
     const float factor = corpus.Float();
@@ -32,9 +28,6 @@ KINEMA_DIGEST_GENERATOR(FallTime)
 
 KINEMA_DIGEST_GENERATOR(StepWithinLimits)
 {
-    const auto kernel =
-        reinterpret_cast<void (*)(const Float3*, const Float3*, Truth, const Float3*, const Float3*, float,
-                                  float, float, Float3*)>(exportAddress);
     const Float3 current = corpus.Float3();
     const Float3 direction = corpus.Float3();
     const Truth clampToLimits = corpus.TruthByte();
@@ -50,9 +43,6 @@ KINEMA_DIGEST_GENERATOR(StepWithinLimits)
 
 KINEMA_DIGEST_GENERATOR(ScaleByLengthRatio)
 {
-    const auto kernel =
-        reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, const Float3*, Truth, float,
-                                  float, const Float3*, const Float3*, Float3*)>(exportAddress);
     const Float3 base = corpus.Float3();
     const Float3 fallback = corpus.Float3();
     const Float3 reference = corpus.Float3();
@@ -70,8 +60,6 @@ KINEMA_DIGEST_GENERATOR(ScaleByLengthRatio)
 
 KINEMA_DIGEST_GENERATOR(TransferAxisDistance)
 {
-    const auto kernel = reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, const Float3*,
-                                                  float*, Float3*)>(exportAddress);
     const Float3 origin = corpus.Float3();
     const Float3 axis = corpus.Float3();
     const Float3 point = corpus.Float3();
@@ -85,9 +73,6 @@ KINEMA_DIGEST_GENERATOR(TransferAxisDistance)
 
 KINEMA_DIGEST_GENERATOR(SquaredDistanceFalloff)
 {
-    const auto kernel =
-        reinterpret_cast<void (*)(const Float3*, const Float3*, float, float, float, float, float*)>(
-            exportAddress);
     const Float3 pointA = corpus.Float3();
     const Float3 pointB = corpus.Float3();
     const float rangeSquared = corpus.Float();
@@ -101,7 +86,6 @@ KINEMA_DIGEST_GENERATOR(SquaredDistanceFalloff)
 
 KINEMA_DIGEST_GENERATOR(Falloff)
 {
-    const auto kernel = reinterpret_cast<void (*)(float, float, float, float, float, float*)>(exportAddress);
     const float scale = corpus.Float();
     const float value = corpus.Float();
     const float range = corpus.Float();
@@ -114,9 +98,6 @@ KINEMA_DIGEST_GENERATOR(Falloff)
 
 KINEMA_DIGEST_GENERATOR(ShortenAlongDirection)
 {
-    const auto kernel =
-        reinterpret_cast<void (*)(float, float, float, const Float3*, Float3*, float*, float*)>(
-            exportAddress);
     const float progress = corpus.Float();
     const float length = corpus.Float();
     const float marginCap = corpus.Float();
@@ -131,9 +112,6 @@ KINEMA_DIGEST_GENERATOR(ShortenAlongDirection)
 
 KINEMA_DIGEST_GENERATOR(ShortenAlongDirectionBounded)
 {
-    const auto kernel =
-        reinterpret_cast<void (*)(float, float, float, float, const Float3*, Float3*, float*, float*)>(
-            exportAddress);
     const float progress = corpus.Float();
     const float length = corpus.Float();
     const float travel = corpus.Float();

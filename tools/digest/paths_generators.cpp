@@ -80,8 +80,6 @@ template <typename Run> void GuardedCall(digest::Digest& digest, Run&& run)
 
 KINEMA_DIGEST_GENERATOR(CubicBezierPoint)
 {
-    const auto kernel = reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, const Float3*,
-                                                  float, Float3*)>(exportAddress);
     Float3 p[4];
     for (Float3& control : p)
         control = corpus.Float3();
@@ -97,9 +95,6 @@ KINEMA_DIGEST_GENERATOR(CubicBezierPoint)
 
 KINEMA_DIGEST_GENERATOR(QuadraticBezierPoint)
 {
-    const auto kernel =
-        reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, float, Float3*)>(
-            exportAddress);
     Float3 p[3];
     for (Float3& control : p)
         control = corpus.Float3();
@@ -114,8 +109,6 @@ KINEMA_DIGEST_GENERATOR(QuadraticBezierPoint)
 
 KINEMA_DIGEST_GENERATOR(QuadraticToCubicControls)
 {
-    const auto kernel = reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, Float3*,
-                                                  Float3*, Float3*, Float3*)>(exportAddress);
     // Slots 0..2 are start, control and end; 3..6 are separate outputs. Sometimes an output
     // is one of the inputs, so the later outputs see the earlier writes.
     Float3 slots[7] = {corpus.Float3(), corpus.Float3(), corpus.Float3()};
@@ -132,7 +125,6 @@ KINEMA_DIGEST_GENERATOR(QuadraticToCubicControls)
 
 KINEMA_DIGEST_GENERATOR(QuadraticBiasLerp)
 {
-    const auto kernel = reinterpret_cast<float (*)(float, float, float, float)>(exportAddress);
     const float from = corpus.Float();
     const float to = corpus.Float();
     const float t = corpus.Float();
@@ -142,9 +134,6 @@ KINEMA_DIGEST_GENERATOR(QuadraticBiasLerp)
 
 KINEMA_DIGEST_GENERATOR(CubicBezierLength)
 {
-    const auto kernel =
-        reinterpret_cast<float (*)(const Float3*, const Float3*, const Float3*, const Float3*, std::int32_t)>(
-            exportAddress);
     Float3 p[4];
     for (Float3& control : p)
         control = corpus.Float3();
@@ -154,9 +143,6 @@ KINEMA_DIGEST_GENERATOR(CubicBezierLength)
 
 KINEMA_DIGEST_GENERATOR(SampleDirectedCurveTrimmed)
 {
-    const auto kernel =
-        reinterpret_cast<TruthResult (*)(std::int32_t, float, const Float3*, const Float3*, const Float3*,
-                                         const ArrayView*, float, float, float)>(exportAddress);
     const std::int32_t count = corpus.Int(-2, 12);
     const float bend = corpus.Float();
     const Float3 start = corpus.Float3(), direction = corpus.Float3(), end = corpus.Float3();
@@ -174,9 +160,6 @@ KINEMA_DIGEST_GENERATOR(SampleDirectedCurveTrimmed)
 
 KINEMA_DIGEST_GENERATOR(SampleQuadraticCurveTrimmed)
 {
-    const auto kernel =
-        reinterpret_cast<TruthResult (*)(std::int32_t, const Float3*, const Float3*, const Float3*,
-                                         const ArrayView*, float, float, float)>(exportAddress);
     const std::int32_t count = corpus.Int(-2, 12);
     const Float3 start = corpus.Float3(), control = corpus.Float3(), end = corpus.Float3();
     const CorpusArray points(corpus, count, 14);
@@ -189,10 +172,9 @@ KINEMA_DIGEST_GENERATOR(SampleQuadraticCurveTrimmed)
     points.AddTo(digest);
 }
 
-static void DigestDirectedCurve(void* exportAddress, digest::Corpus& corpus, digest::Digest& digest)
+static void DigestDirectedCurve(kinema::exports::Body<kinema::exports::SampleDirectedCurve> kernel,
+                                digest::Corpus& corpus, digest::Digest& digest)
 {
-    const auto kernel = reinterpret_cast<void (*)(std::int32_t, float, const Float3*, const Float3*,
-                                                  const Float3*, const ArrayView*)>(exportAddress);
     const std::int32_t count = corpus.Int(-2, 12);
     const float bend = corpus.Float();
     const Float3 start = corpus.Float3(), direction = corpus.Float3(), end = corpus.Float3();
@@ -203,19 +185,16 @@ static void DigestDirectedCurve(void* exportAddress, digest::Corpus& corpus, dig
 
 KINEMA_DIGEST_GENERATOR(SampleDirectedCurve)
 {
-    DigestDirectedCurve(exportAddress, corpus, digest);
+    DigestDirectedCurve(kernel, corpus, digest);
 }
 
 KINEMA_DIGEST_GENERATOR(SampleDirectedCurveWholeArray)
 {
-    DigestDirectedCurve(exportAddress, corpus, digest);
+    DigestDirectedCurve(kernel, corpus, digest);
 }
 
 KINEMA_DIGEST_GENERATOR(SampleTrimmedSegment)
 {
-    const auto kernel =
-        reinterpret_cast<TruthResult (*)(const Float3*, const Float3*, float, float, const ArrayView*)>(
-            exportAddress);
     const Float3 start = corpus.Float3(), end = corpus.Float3();
     const float startTrim = Span(corpus), endTrim = Span(corpus);
     const CorpusArray points(corpus, 3, 4);
@@ -227,10 +206,6 @@ KINEMA_DIGEST_GENERATOR(SampleTrimmedSegment)
 
 KINEMA_DIGEST_GENERATOR(AppendPolyline)
 {
-    const auto kernel =
-        reinterpret_cast<std::int32_t (*)(std::int32_t, std::int32_t, float, Truth, Truth, float,
-                                          const ArrayView*, const ArrayView*, const ArrayView*)>(
-            exportAddress);
     const std::int32_t first = corpus.Int(-1, 6);
     const std::int32_t count = corpus.Int(-1, 6);
     const float maxLength = Span(corpus);
@@ -251,9 +226,6 @@ KINEMA_DIGEST_GENERATOR(AppendPolyline)
 
 KINEMA_DIGEST_GENERATOR(LimitStepLength)
 {
-    const auto kernel =
-        reinterpret_cast<TruthResult (*)(float, Truth, const Float3*, const Float3*, Float3*, float*)>(
-            exportAddress);
     const float maxLength = Span(corpus);
     const Truth blended = corpus.TruthByte();
     const Float3 raw = corpus.Float3(), previous = corpus.Float3();

@@ -6,17 +6,16 @@ using kinema::Truth;
 
 KINEMA_DIGEST_GENERATOR(LookRotationOrthoUp)
 {
-    digest::DigestTwoVectorsIn<Quat>(exportAddress, corpus, digest);
+    digest::DigestTwoVectorsIn<Quat>(kernel, corpus, digest);
 }
 
 KINEMA_DIGEST_GENERATOR(LookRotationOnPlane)
 {
-    digest::DigestTwoVectorsIn<Quat>(exportAddress, corpus, digest);
+    digest::DigestTwoVectorsIn<Quat>(kernel, corpus, digest);
 }
 
 KINEMA_DIGEST_GENERATOR(QuatAngleDegrees)
 {
-    const auto kernel = reinterpret_cast<void (*)(const Quat*, const Quat*, float*)>(exportAddress);
     const Quat a = corpus.Rotation();
     Quat b = corpus.Rotation();
     // Now and then two nearly equal rotations, around the 0.999999 cut-off.
@@ -28,8 +27,6 @@ KINEMA_DIGEST_GENERATOR(QuatAngleDegrees)
 
 KINEMA_DIGEST_GENERATOR(OffsetAndRelativeRotation)
 {
-    const auto kernel = reinterpret_cast<void (*)(const Float3*, const Quat*, const Float3*, const Quat*,
-                                                  const Quat*, Float3*, Quat*)>(exportAddress);
     const Float3 position = corpus.Float3();
     Quat rotation = corpus.Rotation();
     const Float3 offset = corpus.Float3();
@@ -53,9 +50,6 @@ KINEMA_DIGEST_GENERATOR(OffsetAndRelativeRotation)
 
 KINEMA_DIGEST_GENERATOR(ReanchoredPosition3)
 {
-    const auto kernel =
-        reinterpret_cast<void (*)(const Float3*, const Quat*, const Quat*, const Float3*, Truth,
-                                  const Float3*, const Float3*, const Float3*, Float3*)>(exportAddress);
     const Float3 position = corpus.Float3();
     const Quat rotation = corpus.Rotation();
     const Quat otherRotation = corpus.Rotation();

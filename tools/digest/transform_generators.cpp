@@ -18,11 +18,7 @@ namespace
 {
 
 // The caller's transform record as the kernels lay it out: position, then rotation, packed.
-struct PoseRecord
-{
-    Float3 position;
-    Quat rotation;
-};
+using PoseRecord = kinema::Pose;
 static_assert(sizeof(PoseRecord) == 28);
 
 // Now and then a rotation within the 0.9995 linear-blend band of another, so that both
@@ -63,9 +59,6 @@ void AddPose(digest::Digest& digest, const PoseRecord& pose)
 
 KINEMA_DIGEST_GENERATOR(BlendTransformToward)
 {
-    const auto kernel =
-        reinterpret_cast<void (*)(PoseRecord*, Float3*, const PoseRecord*, const Float3*, float, Truth, float,
-                                  float, Truth, float, float, Truth, float, float)>(exportAddress);
     PoseRecord current = DrawPose(corpus);
     Float3 currentScale = corpus.Float3();
     PoseRecord target = DrawPose(corpus);
@@ -100,8 +93,6 @@ KINEMA_DIGEST_GENERATOR(BlendTransformToward)
 
 KINEMA_DIGEST_GENERATOR(AdvanceTransformTransition)
 {
-    const auto kernel = reinterpret_cast<void (*)(PoseRecord*, Float3*, const PoseRecord*, const Float3*,
-                                                  float, float, float*)>(exportAddress);
     PoseRecord current = DrawPose(corpus);
     Float3 currentScale = corpus.Float3();
     PoseRecord target = DrawPose(corpus);
@@ -118,8 +109,6 @@ KINEMA_DIGEST_GENERATOR(AdvanceTransformTransition)
 
 KINEMA_DIGEST_GENERATOR(StagedApproachPose)
 {
-    const auto kernel = reinterpret_cast<void (*)(const Float3*, const Quat*, const Float3*, const Quat*,
-                                                  float, float, float, Float3*, Quat*)>(exportAddress);
     const Float3 fromPosition = corpus.Float3();
     Quat fromRotation = corpus.Rotation();
     const Float3 toPosition = corpus.Float3();
@@ -147,9 +136,6 @@ KINEMA_DIGEST_GENERATOR(StagedApproachPose)
 
 KINEMA_DIGEST_GENERATOR(StagedApproachNearerRotation)
 {
-    const auto kernel =
-        reinterpret_cast<void (*)(const Quat*, const Quat*, const Quat*, float, float, float, float, Quat*)>(
-            exportAddress);
     const Quat reference = corpus.Rotation();
     const Quat first = DrawNearRotation(corpus, reference);
     const Quat second = DrawNearRotation(corpus, reference);
@@ -164,8 +150,6 @@ KINEMA_DIGEST_GENERATOR(StagedApproachNearerRotation)
 
 KINEMA_DIGEST_GENERATOR(SteerBallisticVelocity)
 {
-    const auto kernel = reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, float, float,
-                                                  float, float, float, float, Float3*)>(exportAddress);
     const Float3 origin = corpus.Float3();
     Float3 target = corpus.Float3();
     Float3 velocity = corpus.Float3();
@@ -200,9 +184,6 @@ KINEMA_DIGEST_GENERATOR(SteerBallisticVelocity)
 
 KINEMA_DIGEST_GENERATOR(FaceRayPointWithScale)
 {
-    const auto kernel =
-        reinterpret_cast<void (*)(const Float3*, const Float3*, const Float3*, const Float3*, const Float3*,
-                                  float, float, Quat*, float*, float*)>(exportAddress);
     const Float3 rayOrigin = corpus.Float3();
     const Float3 viewer = corpus.Float3();
     const Float3 rayDirection = corpus.Float3();
@@ -230,8 +211,6 @@ KINEMA_DIGEST_GENERATOR(FaceRayPointWithScale)
 
 KINEMA_DIGEST_GENERATOR(ConstrainToFrameAxes)
 {
-    const auto kernel = reinterpret_cast<void (*)(const Float3*, const PoseRecord*, std::int32_t, Truth,
-                                                  Truth, Truth, Float3*)>(exportAddress);
     const Float3 point = corpus.Float3();
     const PoseRecord frame = DrawPose(corpus);
     const std::int32_t mode = corpus.Int(-1, 3);
@@ -245,9 +224,6 @@ KINEMA_DIGEST_GENERATOR(ConstrainToFrameAxes)
 
 KINEMA_DIGEST_GENERATOR(AxisDrivenLengthStep)
 {
-    const auto kernel = reinterpret_cast<void (*)(
-        const Float3*, const Float3*, float, const Float3*, const Float3*, float, float, float, float, float,
-        Truth, Truth, float, float*, float*, float, Float3*)>(exportAddress);
     const Float3 axis = corpus.Float3();
     Float3 motion = corpus.Float3();
     if (corpus.Int(0, 1) == 0)

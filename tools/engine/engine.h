@@ -10,7 +10,6 @@
 
 #include "core/engine_array.h"
 #include "core/values.h"
-#include "tools/engine/exports.h"
 #include "tools/engine/module_file.h"
 
 #include <stdexcept>
@@ -79,13 +78,5 @@ const ModuleFile& SharedModule();
 // Its reference build (every fast path compiled out), loaded and started once per process,
 // with the same engine functions and log.
 const ModuleFile& ReferenceModule();
-
-// The first export of the kernel called name in the shared module.
-template <typename Function> Function KernelNamed(const std::string& name)
-{
-    const std::vector<std::string> hashes = HashesOf(name);
-    if (hashes.empty()) throw std::runtime_error("no kernel is called " + name);
-    return SharedModule().Get<Function>(hashes.front().c_str());
-}
 
 } // namespace standin
