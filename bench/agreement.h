@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/values.h"
-#include "tools/engine/float_text.h"
+#include "tools/float_text.h"
 
 #include <cstdint>
 #include <cstring>
@@ -25,10 +25,10 @@ template <typename T> std::string DifferenceIn(const std::string& what, const T&
     std::memcpy(p, &plain, sizeof(T));
     std::string text = what + " differs: export";
     for (const std::uint32_t word : e)
-        text += " " + standin::FloatText(std::bit_cast<float>(word));
+        text += " " + text::FloatText(std::bit_cast<float>(word));
     text += ", plain";
     for (const std::uint32_t word : p)
-        text += " " + standin::FloatText(std::bit_cast<float>(word));
+        text += " " + text::FloatText(std::bit_cast<float>(word));
     return text;
 }
 

@@ -17,7 +17,7 @@
 
 #include "bench/comparison.h"
 #include "bench/summary.h"
-#include "tools/engine/engine.h"
+#include "tools/digest/recording_engine.h"
 
 #include <cstdio>
 #include <cstring>
@@ -56,7 +56,7 @@ Options TakeOwnFlags(int& argc, char** argv)
     return options;
 }
 
-std::vector<bench::Comparison> Comparisons(const standin::ModuleFile& module)
+std::vector<bench::Comparison> Comparisons(const kinema::host::ModuleFile& module)
 {
     std::vector<bench::Comparison> comparisons = bench::VariedCallComparisons(module);
     for (bench::Comparison& c : bench::PerCallComparisons(module))
@@ -142,14 +142,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-    std::printf("kinema_bench: module %s\n", standin::SharedModule().Path().c_str());
-    std::vector<bench::Comparison> comparisons = Comparisons(standin::SharedModule());
+    std::printf("kinema_bench: module %s\n", recording::SharedModule().Path().c_str());
+    std::vector<bench::Comparison> comparisons = Comparisons(recording::SharedModule());
     // A private copy, so that the loader cannot hand back the module itself for the same file.
-    std::unique_ptr<standin::ModuleFile> baseline;
+    std::unique_ptr<kinema::host::ModuleFile> baseline;
     if (!options.baselineModule.empty())
     {
-        baseline = standin::LoadPrivateCopy(options.baselineModule);
-        standin::StartRecording(*baseline);
+        baseline = kinema::host::LoadPrivateCopy(options.baselineModule);
+        recording::StartRecording(*baseline);
         std::printf("kinema_bench: baseline module %s\n", options.baselineModule.c_str());
         AddBaseline(comparisons, Comparisons(*baseline));
     }

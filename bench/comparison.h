@@ -8,8 +8,9 @@
 // arithmetic would mean nothing.
 #pragma once
 
-#include "tools/engine/exports.h"
-#include "tools/engine/module_file.h"
+#include "host/kernel_registry.h"
+#include "kinema/host.hpp"
+#include "tools/digest/recording_engine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -77,11 +78,11 @@ struct Comparison
 };
 
 // The comparisons, with the exports of module.
-std::vector<Comparison> PerCallComparisons(const standin::ModuleFile& module);
-std::vector<Comparison> PerPointComparisons(const standin::ModuleFile& module);
-std::vector<Comparison> VariedCallComparisons(const standin::ModuleFile& module);
+std::vector<Comparison> PerCallComparisons(const kinema::host::ModuleFile& module);
+std::vector<Comparison> PerPointComparisons(const kinema::host::ModuleFile& module);
+std::vector<Comparison> VariedCallComparisons(const kinema::host::ModuleFile& module);
 
-// The stand-in's slerp records every call it serves; calling this once per slerping call
+// The recording engine's slerp records every call it serves; calling this once per slerping call
 // forgets them every 1024 calls, which keeps that record small (a long one would cost cache
 // misses that have nothing to do with either side) and a long run's memory flat. Both sides of
 // a comparison pay the same.

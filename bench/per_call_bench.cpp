@@ -6,7 +6,7 @@
 #include "bench/comparison.h"
 #include "bench/engine_array_fixture.h"
 #include "bench/plain_kernels.h"
-#include "tools/engine/engine.h"
+#include "tools/digest/recording_engine.h"
 
 #include <bit>
 #include <memory>
@@ -47,7 +47,7 @@ Comparison PerCall(std::string kernel, Target target, Inputs inputs, ExportCall 
     return c;
 }
 
-Comparison DistanceSquared3(const standin::ModuleFile& module)
+Comparison DistanceSquared3(const kinema::host::ModuleFile& module)
 {
     struct Inputs
     {
@@ -84,7 +84,7 @@ Comparison DistanceSquared3(const standin::ModuleFile& module)
     return c;
 }
 
-Comparison AngleBetweenDegrees3(const standin::ModuleFile& module)
+Comparison AngleBetweenDegrees3(const kinema::host::ModuleFile& module)
 {
     struct Inputs
     {
@@ -107,7 +107,7 @@ Comparison AngleBetweenDegrees3(const standin::ModuleFile& module)
         });
 }
 
-Comparison LookRotationOrthoUp(const standin::ModuleFile& module)
+Comparison LookRotationOrthoUp(const kinema::host::ModuleFile& module)
 {
     struct Inputs
     {
@@ -151,7 +151,7 @@ struct Float3Job
     KinemaAnimateFloat3JobRecord record{};
 };
 
-Comparison AnimateFloat3Job(const standin::ModuleFile& module)
+Comparison AnimateFloat3Job(const kinema::host::ModuleFile& module)
 {
     using Inputs = std::shared_ptr<Float3Job>;
     const auto kernel = kinema::exports::CKernel<kinema::exports::AnimateFloat3Job>(module);
@@ -170,7 +170,7 @@ Comparison AnimateFloat3Job(const standin::ModuleFile& module)
         });
 }
 
-Comparison BlendTransformToward(const standin::ModuleFile& module)
+Comparison BlendTransformToward(const kinema::host::ModuleFile& module)
 {
     struct Inputs
     {
@@ -206,7 +206,7 @@ Comparison BlendTransformToward(const standin::ModuleFile& module)
         });
 }
 
-Comparison StagedApproachPose(const standin::ModuleFile& module)
+Comparison StagedApproachPose(const kinema::host::ModuleFile& module)
 {
     struct Inputs
     {
@@ -241,7 +241,7 @@ Comparison StagedApproachPose(const standin::ModuleFile& module)
         });
 }
 
-Comparison SteerBallisticVelocity(const standin::ModuleFile& module)
+Comparison SteerBallisticVelocity(const kinema::host::ModuleFile& module)
 {
     struct Inputs
     {
@@ -275,10 +275,10 @@ Comparison SteerBallisticVelocity(const standin::ModuleFile& module)
 void ForgetSlerpCallsNowAndThen()
 {
     static std::uint32_t calls = 0;
-    if ((++calls & 0x3FFu) == 0) standin::ResetLog();
+    if ((++calls & 0x3FFu) == 0) recording::ResetLog();
 }
 
-std::vector<Comparison> PerCallComparisons(const standin::ModuleFile& module)
+std::vector<Comparison> PerCallComparisons(const kinema::host::ModuleFile& module)
 {
     return {DistanceSquared3(module),    AngleBetweenDegrees3(module), LookRotationOrthoUp(module),
             AnimateFloat3Job(module),    StagedApproachPose(module),   SteerBallisticVelocity(module),

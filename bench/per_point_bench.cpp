@@ -61,7 +61,7 @@ struct CompilerVectorised
 // A case at a point count: Export() runs the kernel's export into an engine array,
 // Plain<Paths>() the plain reference into a plain one, each returning the kernel's result.
 template <typename Case, typename Run, typename... Args>
-BenchmarkBody TimedPoints(const standin::ModuleFile* module, Run run, Args... args)
+BenchmarkBody TimedPoints(const kinema::host::ModuleFile* module, Run run, Args... args)
 {
     return [module, run, args...](benchmark::State& state)
     {
@@ -76,7 +76,7 @@ BenchmarkBody TimedPoints(const standin::ModuleFile* module, Run run, Args... ar
 }
 
 template <typename Case, typename Paths, typename... Args>
-std::string Disagreement(std::int64_t points, const standin::ModuleFile& module, Args... args)
+std::string Disagreement(std::int64_t points, const kinema::host::ModuleFile& module, Args... args)
 {
     Case k(points, module, args...);
     const auto exported = k.Export();
@@ -87,8 +87,8 @@ std::string Disagreement(std::int64_t points, const standin::ModuleFile& module,
 }
 
 template <typename Case, typename... Args>
-Comparison PerPoint(const standin::ModuleFile& module, std::string kernel, std::string variant, Target target,
-                    Args... args)
+Comparison PerPoint(const kinema::host::ModuleFile& module, std::string kernel, std::string variant,
+                    Target target, Args... args)
 {
     Comparison c;
     c.kernel = std::move(kernel);
@@ -118,7 +118,7 @@ Comparison PerPoint(const standin::ModuleFile& module, std::string kernel, std::
 template <kinema::exports::Export Tag> class DirectedCurve
 {
   public:
-    DirectedCurve(std::int64_t points, const standin::ModuleFile& module)
+    DirectedCurve(std::int64_t points, const kinema::host::ModuleFile& module)
         : count_(static_cast<std::int32_t>(points)), kernel_(kinema::exports::Kernel<Tag>(module)),
           exported_(UnwrittenPoints(points)), plain_(UnwrittenPoints(points))
     {
@@ -149,7 +149,7 @@ template <kinema::exports::Export Tag> class DirectedCurve
 class DirectedCurveTrimmed
 {
   public:
-    DirectedCurveTrimmed(std::int64_t points, const standin::ModuleFile& module, float trim)
+    DirectedCurveTrimmed(std::int64_t points, const kinema::host::ModuleFile& module, float trim)
         : count_(static_cast<std::int32_t>(points)), trim_(trim),
           kernel_(kinema::exports::Kernel<kinema::exports::SampleDirectedCurveTrimmed>(module)),
           exported_(UnwrittenPoints(points)), plain_(UnwrittenPoints(points))
@@ -181,7 +181,7 @@ class DirectedCurveTrimmed
 class QuadraticCurveTrimmed
 {
   public:
-    QuadraticCurveTrimmed(std::int64_t points, const standin::ModuleFile& module, float trim)
+    QuadraticCurveTrimmed(std::int64_t points, const kinema::host::ModuleFile& module, float trim)
         : count_(static_cast<std::int32_t>(points)), trim_(trim),
           kernel_(kinema::exports::Kernel<kinema::exports::SampleQuadraticCurveTrimmed>(module)),
           exported_(UnwrittenPoints(points)), plain_(UnwrittenPoints(points))
@@ -214,7 +214,7 @@ class QuadraticCurveTrimmed
 class BezierLength
 {
   public:
-    BezierLength(std::int64_t points, const standin::ModuleFile& module)
+    BezierLength(std::int64_t points, const kinema::host::ModuleFile& module)
         : count_(static_cast<std::int32_t>(points)),
           kernel_(kinema::exports::Kernel<kinema::exports::CubicBezierLength>(module))
     {
@@ -262,7 +262,7 @@ class Walk
 class Polyline
 {
   public:
-    Polyline(std::int64_t points, const standin::ModuleFile& module, bool limitAndBlend)
+    Polyline(std::int64_t points, const kinema::host::ModuleFile& module, bool limitAndBlend)
         : count_(static_cast<std::int32_t>(points)), limitAndBlend_(limitAndBlend),
           kernel_(kinema::exports::Kernel<kinema::exports::AppendPolyline>(module)),
           source_(WalkOf(points, 0.0f)), blendSource_(WalkOf(points, 0.25f)),
@@ -312,7 +312,7 @@ class Polyline
 
 } // namespace
 
-std::vector<Comparison> PerPointComparisons(const standin::ModuleFile& module)
+std::vector<Comparison> PerPointComparisons(const kinema::host::ModuleFile& module)
 {
     const auto& m = module;
     return {

@@ -42,7 +42,7 @@ void StagedApproachPose(const Float3* fromPosition, const Quat* fromRotation, co
                         const Quat* toRotation, float level, float positionRange, float angleRange,
                         Float3* outPosition, Quat* outRotation);
 
-// Calls the engine stand-in's 3-vector slerp directly.
+// Calls the recording engine's 3-vector slerp directly.
 void SteerBallisticVelocity(const Float3* origin, const Float3* target, const Float3* velocity, float gravity,
                             float maxAngle, float minSpeed, float speedLimitFactor, float t, float epsilon,
                             Float3* out);

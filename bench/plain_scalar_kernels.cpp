@@ -4,7 +4,7 @@
 
 #include "bench/plain_kernels.h"
 #include "bench/plain_math.h"
-#include "tools/engine/engine.h"
+#include "tools/digest/recording_engine.h"
 
 #include <cmath>
 
@@ -281,7 +281,7 @@ void SteerBallisticVelocity(const Float3* origin, const Float3* target, const Fl
     const Float3 nDes = desired * (1.0f / ld);
 
     Float3 res{0.0f, 0.0f, 0.0f};
-    standin::Vector3Slerp(&nV, &nDes, t, &res);
+    recording::Vector3Slerp(&nV, &nDes, t, &res);
     const float newSpeed = speed + t * (ld - speed);
     *out = res * newSpeed;
 }
@@ -302,7 +302,7 @@ struct alignas(16) ChainRecord
 };
 
 // Reached through a pointer, as the module reaches the engine's accessor through its slot.
-void** (*volatile chainAccessor)() = &standin::ChainHead;
+void** (*volatile chainAccessor)() = &recording::ChainHead;
 
 } // namespace
 

@@ -9,7 +9,7 @@
 #include "bench/engine_array_fixture.h"
 #include "bench/plain_kernels.h"
 #include "bench/varied_inputs.h"
-#include "tools/engine/engine.h"
+#include "tools/digest/recording_engine.h"
 
 #include <bit>
 #include <memory>
@@ -86,7 +86,7 @@ template <typename Record, typename Make> std::vector<Record> MakeRecords(std::u
     return records;
 }
 
-Comparison DistanceSquared3(const standin::ModuleFile& module)
+Comparison DistanceSquared3(const kinema::host::ModuleFile& module)
 {
     struct Record
     {
@@ -103,7 +103,7 @@ Comparison DistanceSquared3(const standin::ModuleFile& module)
         [](const Record& r) { return plain::DistanceSquared3(&r.a, &r.b); });
 }
 
-Comparison AngleBetweenDegrees3(const standin::ModuleFile& module)
+Comparison AngleBetweenDegrees3(const kinema::host::ModuleFile& module)
 {
     struct Record
     {
@@ -135,7 +135,7 @@ Comparison AngleBetweenDegrees3(const standin::ModuleFile& module)
         });
 }
 
-Comparison LookRotationOrthoUp(const standin::ModuleFile& module)
+Comparison LookRotationOrthoUp(const kinema::host::ModuleFile& module)
 {
     struct Record
     {
@@ -178,7 +178,7 @@ struct Float3Jobs
     std::vector<KinemaAnimateFloat3JobRecord> records;
 };
 
-Comparison AnimateFloat3Job(const standin::ModuleFile& module)
+Comparison AnimateFloat3Job(const kinema::host::ModuleFile& module)
 {
     const auto jobs = std::make_shared<Float3Jobs>();
     // Any progress; now and then ends that coincide (the value snaps to the end) and a
@@ -232,7 +232,7 @@ Comparison AnimateFloat3Job(const standin::ModuleFile& module)
         });
 }
 
-Comparison BlendTransformToward(const standin::ModuleFile& module)
+Comparison BlendTransformToward(const kinema::host::ModuleFile& module)
 {
     struct Record
     {
@@ -287,7 +287,7 @@ Comparison BlendTransformToward(const standin::ModuleFile& module)
         });
 }
 
-Comparison StagedApproachPose(const standin::ModuleFile& module)
+Comparison StagedApproachPose(const kinema::host::ModuleFile& module)
 {
     struct Record
     {
@@ -337,7 +337,7 @@ Comparison StagedApproachPose(const standin::ModuleFile& module)
         });
 }
 
-Comparison SteerBallisticVelocity(const standin::ModuleFile& module)
+Comparison SteerBallisticVelocity(const kinema::host::ModuleFile& module)
 {
     struct Record
     {
@@ -386,7 +386,7 @@ Comparison SteerBallisticVelocity(const standin::ModuleFile& module)
 
 } // namespace
 
-std::vector<Comparison> VariedCallComparisons(const standin::ModuleFile& module)
+std::vector<Comparison> VariedCallComparisons(const kinema::host::ModuleFile& module)
 {
     return {DistanceSquared3(module),    AngleBetweenDegrees3(module), LookRotationOrthoUp(module),
             AnimateFloat3Job(module),    StagedApproachPose(module),   SteerBallisticVelocity(module),

@@ -4,7 +4,7 @@
 # fails unless each one's digests equal the golden digests committed in
 # tools/digest/golden_digests.txt. A fault that all artifacts share changes the digests and
 # fails here too, not only a difference between them. Each artifact comes with its own digest
-# tool and engine stand-in, built by the same compiler. Build the linux, linux-clang and
+# tool and recording engine, built by the same compiler. Build the linux, linux-clang and
 # windows presets first.
 #
 #   scripts/compare-digests.sh               compare

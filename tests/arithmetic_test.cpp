@@ -63,7 +63,7 @@ TEST(Arithmetic, FloatToIntTruncatesAndMapsTheRestToIntMin)
         {-0.99f, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FloatToInt32(c.value), c.expected) << standin::FloatText(c.value);
+        EXPECT_EQ(FloatToInt32(c.value), c.expected) << text::FloatText(c.value);
 }
 
 TEST(Arithmetic, TruncAndFloorAreExactWithSignedZeros)
@@ -88,8 +88,8 @@ TEST(Arithmetic, TruncAndFloorAreExactWithSignedZeros)
     };
     for (const auto& c : cases)
     {
-        EXPECT_TRUE(SameFloat(c.trunc, Trunc(c.value))) << "trunc " << standin::FloatText(c.value);
-        EXPECT_TRUE(SameFloat(c.floor, Floor(c.value))) << "floor " << standin::FloatText(c.value);
+        EXPECT_TRUE(SameFloat(c.trunc, Trunc(c.value))) << "trunc " << text::FloatText(c.value);
+        EXPECT_TRUE(SameFloat(c.floor, Floor(c.value))) << "floor " << text::FloatText(c.value);
     }
 }
 

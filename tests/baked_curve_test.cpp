@@ -1,6 +1,6 @@
 // Baked-curve evaluation outside [0, 1]: the jobs only ever pass positions inside it, so the
 // wrap maps and the NaN path are tested on the evaluation itself, compiled into the suite
-// with the module's floating-point flags and wired to the engine stand-in.
+// with the module's floating-point flags and wired to the recording engine.
 
 #include "core/host_entries.h"
 #include "jobs/baked_curve.h"
@@ -10,8 +10,9 @@
 
 extern "C"
 {
-    kinema::HostEntries hostEntries{&standin::StandInAbortEntry, &standin::CheckWrite, &standin::CheckRead,
-                                    &standin::Vector3Slerp,      &standin::ChainHead,  nullptr};
+    kinema::HostEntries hostEntries{&recording::RecordingAbortEntry, &recording::CheckWrite,
+                                    &recording::CheckRead,           &recording::Vector3Slerp,
+                                    &recording::ChainHead,           nullptr};
 }
 
 namespace

@@ -16,7 +16,7 @@ struct FindingRow
     const char* label;
     const char* openIn; // nullptr once mended
     // A sampling kernel: count, bend, start, direction, end, points.
-    decltype(&standin::Kernel<exports::SampleDirectedCurve>) kernel;
+    decltype(&recording::Kernel<exports::SampleDirectedCurve>) kernel;
     std::int32_t count;
     std::int32_t viewLength; // the length field of a whole-range view over eight elements
     std::string report;      // the out-of-range message expected; empty: the call returns
@@ -25,7 +25,7 @@ struct FindingRow
 
 const FindingRow Rows[] = {
     {"a whole-array view of length -2^31 admits no index: its last index is length - 1, not 2^31 - 1",
-     nullptr, &standin::Kernel<exports::SampleDirectedCurveWholeArray>, 3,
+     nullptr, &recording::Kernel<exports::SampleDirectedCurveWholeArray>, 3,
      std::numeric_limits<std::int32_t>::min(), test::OutOfRange(0, std::numeric_limits<std::int32_t>::min()),
      0},
 };

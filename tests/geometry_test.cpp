@@ -52,7 +52,7 @@ TEST_F(DistanceSquared3, RoundsEachProductBeforeTheSum)
     const Float3 inputs[] = {{nearOne, tiny, 0}, {tiny, nearOne, 0}};
     for (const auto kernel : test::Kernels<exports::DistanceSquared3>())
         for (const Float3& a : inputs)
-            EXPECT_EQ(Bits(kernel(&a, &origin)), 0x3F801000u) << standin::Float3Text(a);
+            EXPECT_EQ(Bits(kernel(&a, &origin)), 0x3F801000u) << text::Float3Text(a);
 }
 
 TEST_F(DistanceSquared3, ReadsRecordsAtAnyFourByteAlignment)

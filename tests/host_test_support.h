@@ -1,5 +1,5 @@
 // What the host library's tests share: a module file of their own to open, apart from the one
-// the engine stand-in has started (a file is started once per process, by whoever loads it first).
+// the recording engine has started (a file is started once per process, by whoever loads it first).
 #pragma once
 
 #include "kinema/host.hpp"

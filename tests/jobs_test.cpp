@@ -74,7 +74,7 @@ TEST_F(AnimateJobs, InterpolateAlongTheCurve)
         // 3 / 255 differs in the last bit from 3 * (1 / 255): the progress is divided.
         {"progress is divided by 255", {0, 1}, 3, 0, 1, FromBits(0x3C40C0C1)},
     };
-    const auto job = standin::Kernel<exports::AnimateFloatJob>();
+    const auto job = recording::Kernel<exports::AnimateFloatJob>();
     for (const auto& c : cases)
     {
         Fixture<float> f(c.curve);
@@ -105,7 +105,7 @@ TEST_F(AnimateJobs, SnapBelowTheThresholdOnly)
         {"the float nearest 2.5e-7", {FromBits(0x3A031260), FromBits(0x35760000)}, true},
         {"NaN distance interpolates", {NaN, 0}, false},
     };
-    const auto job = standin::Kernel<exports::AnimateFloat2Job>();
+    const auto job = recording::Kernel<exports::AnimateFloat2Job>();
     for (const auto& c : cases)
     {
         Fixture<Float2> f({0.5f, 0.5f});
@@ -126,7 +126,7 @@ TEST_F(AnimateJobs, SquaredLengthsKeepTheirSummationOrder)
         Fixture<Float3> f({0.5f, 0.5f});
         const Float3 d{FromBits(0x3A03126E), FromBits(0x3425BF99), FromBits(0x3408072E)};
         f.record.to = d;
-        standin::Kernel<exports::AnimateFloat3Job>()(f.Record(), nullptr, nullptr, nullptr, 0);
+        recording::Kernel<exports::AnimateFloat3Job>()(f.Record(), nullptr, nullptr, nullptr, 0);
         EXPECT_TRUE(test::SameFloat3({d.x * 0.5f, d.y * 0.5f, d.z * 0.5f}, f.output[0])) << "interpolates";
     }
     {
@@ -135,7 +135,7 @@ TEST_F(AnimateJobs, SquaredLengthsKeepTheirSummationOrder)
         const Float4 d{FromBits(0x3A03126D), FromBits(0x343E3D4D), FromBits(0x340B5C56),
                        FromBits(0x3473ACFB)};
         f.record.to = d;
-        standin::Kernel<exports::AnimateFloat4Job>()(f.Record(), nullptr, nullptr, nullptr, 0);
+        recording::Kernel<exports::AnimateFloat4Job>()(f.Record(), nullptr, nullptr, nullptr, 0);
         EXPECT_EQ(Bits(f.output[0].x), Bits(d.x)) << "snaps";
         EXPECT_EQ(Bits(f.output[0].w), Bits(d.w)) << "snaps";
     }
@@ -155,7 +155,7 @@ TEST_F(AnimateJobs, SmoothTowardThePreviousValue)
         {"within 0.0005 of v nothing moves", 12.0004f, 0.25f, 12},
         {"a NaN previous value propagates", NaN, 0.5f, NaN},
     };
-    const auto job = standin::Kernel<exports::AnimateFloatJob>();
+    const auto job = recording::Kernel<exports::AnimateFloatJob>();
     for (const auto& c : cases)
     {
         Fixture<float> f({0, 1});
@@ -176,7 +176,7 @@ TEST_F(AnimateJobs, NaNEndpointIsWrittenAsNaN)
     f.record.to = 1;
     f.record.previousValue = 3;
     f.record.smoothing = 0.5f;
-    standin::Kernel<exports::AnimateFloatJob>()(f.Record(), nullptr, nullptr, nullptr, 0);
+    recording::Kernel<exports::AnimateFloatJob>()(f.Record(), nullptr, nullptr, nullptr, 0);
     EXPECT_NE(f.output[0], f.output[0]);
 }
 
@@ -189,7 +189,7 @@ TEST_F(AnimateJobs, TwoNaNsPassOnTheOneWrittenFirst)
     f.record.to = FromBits(0xFFC00005);
     f.record.previousValue = 2;
     f.record.smoothing = FromBits(0x7FC0000A);
-    standin::Kernel<exports::AnimateFloatJob>()(f.Record(), nullptr, nullptr, nullptr, 0);
+    recording::Kernel<exports::AnimateFloatJob>()(f.Record(), nullptr, nullptr, nullptr, 0);
     EXPECT_EQ(Bits(f.output[0]), 0x7FC0000Au);
 }
 
@@ -210,7 +210,7 @@ TEST_F(AnimateJobs, WeightedJobBlendsByMode)
         {"mode 0 keeps v", 0, 0.25f, {1, 1, 1, 1}, {2, 4, 6, 8}},
         {"mode 3 keeps v", 3, 0.25f, {1, 1, 1, 1}, {2, 4, 6, 8}},
     };
-    const auto job = standin::Kernel<exports::AnimateFloat4WeightedJob>();
+    const auto job = recording::Kernel<exports::AnimateFloat4WeightedJob>();
     for (const auto& c : cases)
     {
         TestArray<float> samples(2, 0.5f);
@@ -243,7 +243,7 @@ TEST_F(AnimateJobs, EmptyOrNarrowedArraysLeaveThroughTheAbortPath)
         "ReadWriteBuffers are restricted to only read & write the element at the job "
         "index. You can use double buffering strategies to avoid race conditions due to "
         "reading & writing in parallel to the same elements from a job.";
-    const auto job = standin::Kernel<exports::AnimateFloatJob>();
+    const auto job = recording::Kernel<exports::AnimateFloatJob>();
     struct Case
     {
         const char* label;
@@ -267,7 +267,7 @@ TEST_F(AnimateJobs, EmptyOrNarrowedArraysLeaveThroughTheAbortPath)
     };
     for (const Case& c : cases)
     {
-        standin::ResetLog();
+        recording::ResetLog();
         Fixture<float> f(c.curve, c.outputLength);
         f.record.progress = c.progress;
         if (c.narrowOutput) f.output.Narrow(1, 1);
@@ -283,8 +283,8 @@ TEST_F(AnimateJobs, EmptyOrNarrowedArraysLeaveThroughTheAbortPath)
             EXPECT_EQ(Bits(f.output[0]), Bits(before)) << c.label << ": nothing written";
         }
         EXPECT_TRUE(f.output.GuardsIntact()) << c.label;
-        EXPECT_EQ(standin::Log().readChecks, c.readChecks) << c.label;
-        EXPECT_EQ(standin::Log().writeChecks, 0) << c.label;
+        EXPECT_EQ(recording::Log().readChecks, c.readChecks) << c.label;
+        EXPECT_EQ(recording::Log().writeChecks, 0) << c.label;
     }
 }
 
@@ -303,19 +303,19 @@ TEST_F(AnimateJobs, AccessTestsCallTheEngineOnlyOnAMismatch)
         {"bit 1 set: writes check, reads do not", 10, 10, 0, 1},
         {"other version: every access checks", 16, 16, 2, 1},
     };
-    const auto job = standin::Kernel<exports::AnimateFloatJob>();
+    const auto job = recording::Kernel<exports::AnimateFloatJob>();
     for (const auto& c : cases)
     {
-        standin::ResetLog();
+        recording::ResetLog();
         Fixture<float> f({0, 1});
         f.record.to = 1;
         f.record.progress = 100; // two sample reads, one element write
         f.samples.SetVersionWord(c.curveWord);
         f.output.SetVersionWord(c.outputWord);
         job(f.Record(), nullptr, nullptr, nullptr, 0);
-        EXPECT_EQ(standin::Log().readChecks, c.readChecks) << c.label;
-        EXPECT_EQ(standin::Log().writeChecks, c.writeChecks) << c.label;
-        for (const kinema::SafetyHandle& handle : standin::Log().checkedHandles)
+        EXPECT_EQ(recording::Log().readChecks, c.readChecks) << c.label;
+        EXPECT_EQ(recording::Log().writeChecks, c.writeChecks) << c.label;
+        for (const kinema::SafetyHandle& handle : recording::Log().checkedHandles)
         {
             // The engine receives a copy of the whole handle.
             EXPECT_EQ(handle.version, 8u) << c.label;
@@ -333,7 +333,7 @@ TEST_F(AnimateJobs, WritesNothingButOutputElementZero)
     f.output[2] = {8, 8, 8};
     f.record.to = {1, 2, 3};
     f.record.progress = 255;
-    standin::Kernel<exports::AnimateFloat3Job>()(f.Record(), nullptr, nullptr, nullptr, 0);
+    recording::Kernel<exports::AnimateFloat3Job>()(f.Record(), nullptr, nullptr, nullptr, 0);
     EXPECT_TRUE(test::SameFloat3({1, 2, 3}, f.output[0]));
     EXPECT_TRUE(test::SameFloat3({7, 7, 7}, f.output[1]));
     EXPECT_TRUE(test::SameFloat3({8, 8, 8}, f.output[2]));

@@ -1,9 +1,10 @@
 // The module frame: the export set, start-up, and the entry wrapper around every kernel.
 
 #include "jobs/animate_jobs.h"
+#include "kinema/host.hpp"
 #include "module/engine_names.h"
+#include "tests/support/vector_registers.h"
 #include "tests/test_support.h"
-#include "tools/engine/binary_facts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -101,7 +102,7 @@ void** CountingAccessor()
 
 TEST(ExportSet, IsExactlyTheModulesNames)
 {
-    const standin::BinaryFacts facts = standin::ReadBinaryFacts(standin::DefaultModulePath());
+    const kinema::host::BinaryFacts facts = kinema::host::ReadBinaryFacts(kinema::host::DefaultModulePath());
     std::vector<std::string> expected = kinema::host::ExpectedExportNames();
     std::vector<std::string> actual = facts.exports;
     std::sort(expected.begin(), expected.end());
@@ -128,7 +129,7 @@ TEST(ExportTable, FollowsTheInitialisationOrder)
 
 TEST(Initialize, ResolvesNinetyNamesInTheFixedOrder)
 {
-    const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
+    const auto module = kinema::host::LoadPrivateCopy(kinema::host::DefaultModulePath());
     std::vector<std::string> expected;
     for (const char* hash : InitialisationOrder)
     {
@@ -146,7 +147,7 @@ TEST(Initialize, ResolvesNinetyNamesInTheFixedOrder)
 
 TEST(Initialize, EachExternalsInitialiserResolvesOnlyItsRow)
 {
-    const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
+    const auto module = kinema::host::LoadPrivateCopy(kinema::host::DefaultModulePath());
     for (const char* hash : InitialisationOrder)
     {
         recordedNames.clear();
@@ -157,7 +158,7 @@ TEST(Initialize, EachExternalsInitialiserResolvesOnlyItsRow)
 
 TEST(Initialize, StaticsInitialisersDoNothing)
 {
-    const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
+    const auto module = kinema::host::LoadPrivateCopy(kinema::host::DefaultModulePath());
     recordedNames.clear();
     for (int round = 0; round < 3; ++round)
         for (const char* hash : InitialisationOrder)
@@ -165,7 +166,7 @@ TEST(Initialize, StaticsInitialisersDoNothing)
     EXPECT_TRUE(recordedNames.empty());
 
     // The module still starts and runs as if they had never been called.
-    module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&standin::Resolve);
+    module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&recording::Resolve);
     module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&CountingAccessor);
     const Float3 a{1, 2, 3}, b{4, 6, 3};
     EXPECT_EQ(exports::Kernel<exports::DistanceSquared3>(*module)(&a, &b), 25.0f);
@@ -173,7 +174,7 @@ TEST(Initialize, StaticsInitialisersDoNothing)
 
 TEST(SetupExtra, ReturnsTheAbortEntryItReplaced)
 {
-    const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
+    const auto module = kinema::host::LoadPrivateCopy(kinema::host::DefaultModulePath());
     recordedNames.clear();
     module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&RecordingResolver);
     // The last kernel resolves the abort last: its answer is the abort entry replaced.
@@ -183,8 +184,8 @@ TEST(SetupExtra, ReturnsTheAbortEntryItReplaced)
 
 TEST(EntryWrapper, LinksAndUnlinksItsRecordThroughTheAccessor)
 {
-    const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
-    module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&standin::Resolve);
+    const auto module = kinema::host::LoadPrivateCopy(kinema::host::DefaultModulePath());
+    module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&recording::Resolve);
     module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&CountingAccessor);
     const auto kernel = exports::Kernel<exports::DistanceSquared3>(*module);
 
@@ -199,18 +200,18 @@ TEST(EntryWrapper, LinksAndUnlinksItsRecordThroughTheAccessor)
 
 TEST(EntryWrapper, KeepsEachThreadsChainApart)
 {
-    const auto kernel = standin::Kernel<exports::DistanceSquared3>();
+    const auto kernel = recording::Kernel<exports::DistanceSquared3>();
     auto run = [kernel](float offset, bool* ok)
     {
         void* const before = reinterpret_cast<void*>(std::uintptr_t{0xC0FFEE0});
-        *standin::ChainHead() = before;
+        *recording::ChainHead() = before;
         bool good = true;
         for (int i = 0; i < 20000; ++i)
         {
             const Float3 a{offset, 0, 0}, b{offset + 3, 4, 0};
-            good = good && kernel(&a, &b) == 25.0f && *standin::ChainHead() == before;
+            good = good && kernel(&a, &b) == 25.0f && *recording::ChainHead() == before;
         }
-        *standin::ChainHead() = nullptr;
+        *recording::ChainHead() = nullptr;
         *ok = good;
     };
     bool first = false, second = false;
@@ -236,27 +237,24 @@ struct FailingJob
 
 TEST(AbortPath, HandsTheEngineTheChainAndVectorRegistersOfTheKernelsEntry)
 {
-    const auto job = standin::Kernel<exports::AnimateFloatJob>();
+    const auto job = recording::Kernel<exports::AnimateFloatJob>();
     FailingJob failing;
     unsigned char vectors[10][16];
     for (int r = 0; r < 10; ++r)
         for (int b = 0; b < 16; ++b)
             vectors[r][b] = static_cast<unsigned char>(0x60 + 16 * r + b);
     void* const before = reinterpret_cast<void*>(std::uintptr_t{0xC4A10});
-    *standin::ChainHead() = before;
-    standin::ResetLog();
+    *recording::ChainHead() = before;
+    recording::ResetLog();
 
     EXPECT_TRUE(test::AbortsWith(
-        [&] {
-            standin::CallWithVectorRegisters(reinterpret_cast<const void*>(job), &failing.record,
-                                             &vectors[0][0]);
-        },
+        [&] { CallWithVectorRegisters(reinterpret_cast<const void*>(job), &failing.record, &vectors[0][0]); },
         "System.IndexOutOfRangeException", test::OutOfRange(0, 0)));
-    EXPECT_EQ(standin::Log().chainHeadAtAbort, before) << "the failing call's record is unlinked first";
-    EXPECT_EQ(*standin::ChainHead(), before);
+    EXPECT_EQ(recording::Log().chainHeadAtAbort, before) << "the failing call's record is unlinked first";
+    EXPECT_EQ(*recording::ChainHead(), before);
     for (int r = 0; r < 10; ++r)
-        EXPECT_EQ(std::memcmp(standin::Log().abortVectors[r], vectors[r], 16), 0) << "XMM" << 6 + r;
-    *standin::ChainHead() = nullptr;
+        EXPECT_EQ(std::memcmp(recording::Log().abortVectors[r], vectors[r], 16), 0) << "XMM" << 6 + r;
+    *recording::ChainHead() = nullptr;
 }
 
 // An accessor that changes every vector register its convention lets it change: all of them
@@ -270,13 +268,13 @@ void** ClobberingAccessor()
                  :
                  :
                  : "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
-    return standin::ChainHead();
+    return recording::ChainHead();
 }
 
 TEST(AbortPath, TakesTheVectorRegistersBeforeTheAccessorMayChangeThem)
 {
-    const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
-    module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&standin::Resolve);
+    const auto module = kinema::host::LoadPrivateCopy(kinema::host::DefaultModulePath());
+    module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&recording::Resolve);
     module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&ClobberingAccessor);
     const auto job = exports::Kernel<exports::AnimateFloatJob>(*module);
     FailingJob failing;
@@ -284,38 +282,35 @@ TEST(AbortPath, TakesTheVectorRegistersBeforeTheAccessorMayChangeThem)
     for (int r = 0; r < 10; ++r)
         for (int b = 0; b < 16; ++b)
             vectors[r][b] = static_cast<unsigned char>(0x11 * r + b);
-    standin::ResetLog();
+    recording::ResetLog();
 
     EXPECT_TRUE(test::AbortsWith(
-        [&] {
-            standin::CallWithVectorRegisters(reinterpret_cast<const void*>(job), &failing.record,
-                                             &vectors[0][0]);
-        },
+        [&] { CallWithVectorRegisters(reinterpret_cast<const void*>(job), &failing.record, &vectors[0][0]); },
         "System.IndexOutOfRangeException", test::OutOfRange(0, 0)));
     for (int r = 0; r < 10; ++r)
-        EXPECT_EQ(std::memcmp(standin::Log().abortVectors[r], vectors[r], 16), 0) << "XMM" << 6 + r;
-    *standin::ChainHead() = nullptr;
+        EXPECT_EQ(std::memcmp(recording::Log().abortVectors[r], vectors[r], 16), 0) << "XMM" << 6 + r;
+    *recording::ChainHead() = nullptr;
 }
 
 TEST(AbortPath, ChecksSeeTheCallsRecordLinked)
 {
-    const auto job = standin::Kernel<exports::AnimateFloatJob>();
+    const auto job = recording::Kernel<exports::AnimateFloatJob>();
     test::TestArray<float> samples(2, 0.5f), output(1);
     output.SetVersionWord(10); // the write test calls the engine
     kinema::AnimateJobRecord<float> record{};
     record.curve.samples = samples.View();
     record.output = output.View();
     void* const before = reinterpret_cast<void*>(std::uintptr_t{0xC4A10});
-    *standin::ChainHead() = before;
-    standin::ResetLog();
+    *recording::ChainHead() = before;
+    recording::ResetLog();
     job(&record, nullptr, nullptr, nullptr, 0);
     // The record itself is gone with the call's frame: the engine noted its link in time.
-    const void* linked = standin::Log().chainHeadDuringCheck;
+    const void* linked = recording::Log().chainHeadDuringCheck;
     ASSERT_NE(linked, nullptr);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(linked) % 16, 0u) << "the record is 16-byte aligned";
-    EXPECT_EQ(standin::Log().previousDuringCheck, before);
-    EXPECT_EQ(*standin::ChainHead(), before);
-    *standin::ChainHead() = nullptr;
+    EXPECT_EQ(recording::Log().previousDuringCheck, before);
+    EXPECT_EQ(*recording::ChainHead(), before);
+    *recording::ChainHead() = nullptr;
 }
 
 struct OtherAbort
@@ -333,67 +328,67 @@ void* ResolveOtherAbort(const char* name)
 // Engine breaches of the start-up order that would otherwise corrupt a thread's chain.
 TEST(StartUpBreach, SetupExtraTwiceStillHandsEachFailureToTheEngineOnce)
 {
-    const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
-    module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&standin::Resolve);
-    module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&standin::ChainHead);
-    module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&standin::ChainHead);
+    const auto module = kinema::host::LoadPrivateCopy(kinema::host::DefaultModulePath());
+    module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&recording::Resolve);
+    module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&recording::ChainHead);
+    module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&recording::ChainHead);
     const auto job = exports::Kernel<exports::AnimateFloatJob>(*module);
 
     FailingJob failing;
     void* const before = reinterpret_cast<void*>(std::uintptr_t{0xC4A10});
-    *standin::ChainHead() = before;
-    standin::ResetLog();
+    *recording::ChainHead() = before;
+    recording::ResetLog();
     EXPECT_TRUE(test::AbortsWith([&] { job(&failing.record, nullptr, nullptr, nullptr, 0); },
                                  "System.IndexOutOfRangeException", test::OutOfRange(0, 0)));
-    EXPECT_EQ(standin::Log().aborts, 1);
-    EXPECT_EQ(standin::Log().chainHeadAtAbort, before);
-    EXPECT_EQ(*standin::ChainHead(), before);
-    *standin::ChainHead() = nullptr;
+    EXPECT_EQ(recording::Log().aborts, 1);
+    EXPECT_EQ(recording::Log().chainHeadAtAbort, before);
+    EXPECT_EQ(*recording::ChainHead(), before);
+    *recording::ChainHead() = nullptr;
 }
 
 TEST(StartUpBreach, AnExternalsInitialiserAfterSetupExtraLeavesNoRecordLinked)
 {
-    const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
-    module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&standin::Resolve);
-    module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&standin::ChainHead);
+    const auto module = kinema::host::LoadPrivateCopy(kinema::host::DefaultModulePath());
+    module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&recording::Resolve);
+    module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&recording::ChainHead);
     const std::string hash = exports::Traits<exports::AnimateFloatJob>::hash;
-    module->Get<Initializer>((KINEMA_EXTERNALS_PREFIX + hash).c_str())(&standin::Resolve);
+    module->Get<Initializer>((KINEMA_EXTERNALS_PREFIX + hash).c_str())(&recording::Resolve);
     const auto job = exports::Kernel<exports::AnimateFloatJob>(*module);
 
     FailingJob failing;
     void* const before = reinterpret_cast<void*>(std::uintptr_t{0xC4A10});
-    *standin::ChainHead() = before;
-    standin::ResetLog();
+    *recording::ChainHead() = before;
+    recording::ResetLog();
     EXPECT_TRUE(test::AbortsWith([&] { job(&failing.record, nullptr, nullptr, nullptr, 0); },
                                  "System.IndexOutOfRangeException", test::OutOfRange(0, 0)));
     // The engine's abort is called past AbortHook, with the failing call's record linked...
-    EXPECT_NE(standin::Log().chainHeadAtAbort, before);
+    EXPECT_NE(recording::Log().chainHeadAtAbort, before);
     // ...and its exception unlinks it on the way out.
-    EXPECT_EQ(*standin::ChainHead(), before);
-    *standin::ChainHead() = nullptr;
+    EXPECT_EQ(*recording::ChainHead(), before);
+    *recording::ChainHead() = nullptr;
 }
 
 TEST(Initialize, AnExternalsInitialiserAloneRefillsOnlyItsOwnSlots)
 {
-    const auto module = standin::LoadPrivateCopy(standin::DefaultModulePath());
-    module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&standin::Resolve);
+    const auto module = kinema::host::LoadPrivateCopy(kinema::host::DefaultModulePath());
+    module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&recording::Resolve);
     // DistanceSquared3's row resolves the abort alone.
     module->Get<Initializer>((std::string(KINEMA_EXTERNALS_PREFIX) + DistanceSquared3Hash).c_str())(
         &ResolveOtherAbort);
-    module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&standin::ChainHead);
+    module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&recording::ChainHead);
     const auto job = exports::Kernel<exports::AnimateFloatJob>(*module);
 
     FailingJob failing;
     EXPECT_THROW(job(&failing.record, nullptr, nullptr, nullptr, 0), OtherAbort) << "its own slot: replaced";
 
-    standin::ResetLog();
+    recording::ResetLog();
     test::TestArray<float> samples(2, 0.5f), output(1);
     output.SetVersionWord(10);
     kinema::AnimateJobRecord<float> record{};
     record.curve.samples = samples.View();
     record.output = output.View();
     job(&record, nullptr, nullptr, nullptr, 0);
-    EXPECT_EQ(standin::Log().writeChecks, 1) << "another row's slot: kept";
+    EXPECT_EQ(recording::Log().writeChecks, 1) << "another row's slot: kept";
 }
 
 } // namespace

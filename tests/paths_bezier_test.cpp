@@ -247,8 +247,8 @@ TEST_F(QuadraticToCubicControls, LaterOutputsSeeEarlierWritesThroughSharedMemory
 TEST_F(QuadraticToCubicControls, ElevatedCubicTracesTheQuadratic)
 {
     const auto elevate = test::Kernels<exports::QuadraticToCubicControls>();
-    const auto cubic = standin::Kernel<exports::CubicBezierPoint>();
-    const auto quadratic = standin::Kernel<exports::QuadraticBezierPoint>();
+    const auto cubic = recording::Kernel<exports::CubicBezierPoint>();
+    const auto quadratic = recording::Kernel<exports::QuadraticBezierPoint>();
     const Float3 start{-2, 1, 4}, control{5, -3, 0.5f}, end{1, 7, -6};
     for (const auto kernel : elevate)
     {

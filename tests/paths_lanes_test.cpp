@@ -124,29 +124,29 @@ std::vector<Shape> ShapesFor(std::int32_t count)
 
 // Calls a kernel of `module` on a fresh array of `shape` and records the outcome. The array
 // holds Untouched everywhere, guards included; `call` may point the inputs into it.
-using Call = std::function<std::uint32_t(const standin::ModuleFile&, Points&, const ArrayView*)>;
+using Call = std::function<std::uint32_t(const kinema::host::ModuleFile&, Points&, const ArrayView*)>;
 
-Outcome Run(const standin::ModuleFile& module, const Shape& shape, const Call& call)
+Outcome Run(const kinema::host::ModuleFile& module, const Shape& shape, const Call& call)
 {
     Points points(shape.length, Untouched);
     points.Narrow(shape.minIndex, shape.maxIndex);
     points.SetVersionWord(shape.versionWord);
     const ArrayView view = points.View();
     Outcome outcome;
-    standin::ResetLog();
+    recording::ResetLog();
     try
     {
         outcome.result = call(module, points, &view);
     }
-    catch (const standin::EngineAbort& abort)
+    catch (const kinema::host::KernelAbort& abort)
     {
         outcome.aborted = true;
         outcome.abortType = abort.typeName;
         outcome.abortMessage = abort.message;
     }
-    outcome.readChecks = standin::Log().readChecks;
-    outcome.writeChecks = standin::Log().writeChecks;
-    outcome.checkedHandles = standin::Log().checkedHandles;
+    outcome.readChecks = recording::Log().readChecks;
+    outcome.writeChecks = recording::Log().writeChecks;
+    outcome.checkedHandles = recording::Log().checkedHandles;
     for (std::int32_t i = -Points::Guard; i < shape.length + Points::Guard; ++i)
         for (const float component : {points[i].x, points[i].y, points[i].z})
             outcome.bits.push_back(Bits(component));
@@ -166,7 +166,7 @@ template <exports::Export Tag>
 SamplingCall DirectedCurveCall(const PathInputs& in, std::int32_t count, const std::string& inputs)
 {
     return {std::string(exports::Traits<Tag>::name) + ", " + inputs, count,
-            [=](const standin::ModuleFile& m, Points&, const ArrayView* v)
+            [=](const kinema::host::ModuleFile& m, Points&, const ArrayView* v)
             {
                 exports::Kernel<Tag>(m)(count, in.bend, &in.start, &in.middle, &in.end, v);
                 return 0xDEADu;
@@ -177,14 +177,14 @@ std::vector<SamplingCall> SamplingCalls(const PathInputs& in, std::int32_t count
 {
     const std::string inputs = std::string(in.label) + ", count " + std::to_string(count);
     return {{"SampleDirectedCurveTrimmed, " + inputs, count,
-             [=](const standin::ModuleFile& m, Points&, const ArrayView* v)
+             [=](const kinema::host::ModuleFile& m, Points&, const ArrayView* v)
              {
                  return exports::Kernel<exports::SampleDirectedCurveTrimmed>(m)(
                      count, in.bend, &in.start, &in.middle, &in.end, v, in.minLength, in.startTrim,
                      in.endTrim);
              }},
             {"SampleQuadraticCurveTrimmed, " + inputs, count,
-             [=](const standin::ModuleFile& m, Points&, const ArrayView* v)
+             [=](const kinema::host::ModuleFile& m, Points&, const ArrayView* v)
              {
                  return exports::Kernel<exports::SampleQuadraticCurveTrimmed>(m)(
                      count, &in.start, &in.middle, &in.end, v, in.minLength, in.startTrim, in.endTrim);
@@ -202,8 +202,8 @@ void ExpectSameAsReference(const std::vector<SamplingCall>& calls, std::int32_t 
         for (const Shape& shape : ShapesFor(c.count))
         {
             if (shape.length < minimumLength) continue;
-            const Outcome fast = Run(standin::SharedModule(), shape, c.call);
-            const Outcome reference = Run(standin::ReferenceModule(), shape, c.call);
+            const Outcome fast = Run(recording::SharedModule(), shape, c.call);
+            const Outcome reference = Run(recording::ReferenceModule(), shape, c.call);
             const ::testing::AssertionResult same = SameOutcome(fast, reference);
             if (same) continue;
             ADD_FAILURE() << c.label << ", " << Describe(shape) << same.message();
@@ -249,7 +249,7 @@ TEST_F(PathLanes, InputsInsideTheArrayAreReadWhenTheSimplePathReadsThem)
         {
             calls.push_back({std::string(exports::Traits<Tag>::name) + ", count " + std::to_string(count),
                              count,
-                             [=](const standin::ModuleFile& m, Points& p, const ArrayView* v)
+                             [=](const kinema::host::ModuleFile& m, Points& p, const ArrayView* v)
                              {
                                  seeded(p);
                                  exports::Kernel<Tag>(m)(count, 0.5f, &p[1], &p[0], &p[4], v);
@@ -259,7 +259,7 @@ TEST_F(PathLanes, InputsInsideTheArrayAreReadWhenTheSimplePathReadsThem)
         directed.template operator()<exports::SampleDirectedCurve>();
         directed.template operator()<exports::SampleDirectedCurveWholeArray>();
         calls.push_back({"SampleQuadraticCurveTrimmed, count " + std::to_string(count), count,
-                         [=](const standin::ModuleFile& m, Points& p, const ArrayView* v)
+                         [=](const kinema::host::ModuleFile& m, Points& p, const ArrayView* v)
                          {
                              seeded(p);
                              return exports::Kernel<exports::SampleQuadraticCurveTrimmed>(m)(
@@ -279,8 +279,9 @@ TEST_F(PathLanes, ChordSumMatchesTheReference)
         // The path's points, and a sharper cubic whose chords differ more.
         const Float3 controls[2][4] = {{in.start, in.middle, in.end, in.start},
                                        {in.start, {in.end.x, in.middle.y, in.start.z}, in.middle, in.end}};
-        const auto length = exports::Kernel<exports::CubicBezierLength>(standin::SharedModule());
-        const auto referenceLength = exports::Kernel<exports::CubicBezierLength>(standin::ReferenceModule());
+        const auto length = exports::Kernel<exports::CubicBezierLength>(recording::SharedModule());
+        const auto referenceLength =
+            exports::Kernel<exports::CubicBezierLength>(recording::ReferenceModule());
         for (const auto& p : controls)
             for (const std::int32_t count : counts)
             {
@@ -304,7 +305,7 @@ TEST_F(PathLanes, NaNsKeepTheWrittenOperandFirstInEveryLane)
     for (const std::int32_t count : {3, 4, 8, 9})
     {
         const Float3 p1{1, 1, 1}, p2{1.5f, 1.5f, 1.5f};
-        const float length = standin::Kernel<exports::CubicBezierLength>()(&start, &p1, &p2, &end, count);
+        const float length = recording::Kernel<exports::CubicBezierLength>()(&start, &p1, &p2, &end, count);
         EXPECT_EQ(Bits(length), 0xFFC00123u) << "count " << count;
     }
     std::vector<std::pair<std::string, std::function<TruthResult(std::int32_t, const ArrayView*)>>> kernels;

@@ -72,11 +72,11 @@ TEST_F(AppendPolyline, NoCountOrNoRoomTouchesNothing)
             Points points(5, Untouched);
             for (Points* array : {&source, &blend, &points})
                 array->SetVersionWord(11);
-            standin::ResetLog();
+            recording::ResetLog();
             EXPECT_EQ(Append(kernel, {c.first, c.count, 10, True, True, 0.5f}, source, blend, points),
                       c.first)
                 << c.label;
-            EXPECT_EQ(standin::Log().readChecks + standin::Log().writeChecks, 0) << c.label;
+            EXPECT_EQ(recording::Log().readChecks + recording::Log().writeChecks, 0) << c.label;
             for (std::int32_t i = 0; i < 5; ++i)
                 EXPECT_TRUE(SameFloat3(Untouched, points[i])) << c.label;
         }
@@ -310,7 +310,7 @@ TEST_F(AppendPolyline, OutOfRangeAccessesAbortWithEarlierPointsWritten)
     for (const auto kernel : test::Kernels<exports::AppendPolyline>())
         for (const auto& c : cases)
         {
-            standin::ResetLog();
+            recording::ResetLog();
             Points source(c.sourceLength, Float3{1, 1, 1});
             Points blend(5, Float3{1, 1, 1});
             Points points(5, Untouched);
@@ -328,8 +328,8 @@ TEST_F(AppendPolyline, OutOfRangeAccessesAbortWithEarlierPointsWritten)
                 EXPECT_EQ(SameFloat3(Untouched, points[j]), !written) << c.label << ", element " << j;
             }
             EXPECT_TRUE(points.GuardsIntact()) << c.label;
-            EXPECT_EQ(standin::Log().readChecks, c.reads) << c.label;
-            EXPECT_EQ(standin::Log().writeChecks, c.writes) << c.label;
+            EXPECT_EQ(recording::Log().readChecks, c.reads) << c.label;
+            EXPECT_EQ(recording::Log().writeChecks, c.writes) << c.label;
         }
 }
 
@@ -365,11 +365,11 @@ TEST_F(AppendPolyline, EveryAccessMakesItsTest)
             Points* const arrays[] = {&source, &blend, &points};
             arrays[c.mismatched]->SetVersionWord(c.word);
             const ArrayView mismatchedView = arrays[c.mismatched]->View();
-            standin::ResetLog();
+            recording::ResetLog();
             EXPECT_EQ(Append(kernel, {1, 3, 100, True, True, 0.5f}, source, blend, points), 4) << c.label;
-            EXPECT_EQ(standin::Log().readChecks, c.reads) << c.label;
-            EXPECT_EQ(standin::Log().writeChecks, c.writes) << c.label;
-            for (const kinema::SafetyHandle& handle : standin::Log().checkedHandles)
+            EXPECT_EQ(recording::Log().readChecks, c.reads) << c.label;
+            EXPECT_EQ(recording::Log().writeChecks, c.writes) << c.label;
+            for (const kinema::SafetyHandle& handle : recording::Log().checkedHandles)
                 EXPECT_EQ(handle.versionNode, mismatchedView.safety.versionNode) << c.label;
         }
 }

@@ -70,15 +70,15 @@ TEST_F(PathSampling, EveryWriteMakesItsWriteTest)
     for (const SamplingCall& call : EverySamplingKernel())
         for (const std::uint32_t word : {10u, 9u, 12u})
         {
-            standin::ResetLog();
+            recording::ResetLog();
             Points points(8, Untouched);
             points.SetVersionWord(word);
             const ArrayView view = points.View();
             call.run(&view);
             const int expectedChecks = word == 10u ? call.written : 0;
-            EXPECT_EQ(standin::Log().writeChecks, expectedChecks) << call.label << ", word " << word;
-            EXPECT_EQ(standin::Log().readChecks, 0) << call.label;
-            for (const kinema::SafetyHandle& handle : standin::Log().checkedHandles)
+            EXPECT_EQ(recording::Log().writeChecks, expectedChecks) << call.label << ", word " << word;
+            EXPECT_EQ(recording::Log().readChecks, 0) << call.label;
+            for (const kinema::SafetyHandle& handle : recording::Log().checkedHandles)
             {
                 EXPECT_EQ(handle.versionNode, view.safety.versionNode) << call.label;
                 EXPECT_EQ(handle.version, 8u) << call.label;
@@ -100,7 +100,7 @@ TEST_F(PathSampling, NarrowedViewAbortsPartWayWithEarlierElementsWritten)
         const ArrayView whole = reference.View();
         call.run(&whole);
 
-        standin::ResetLog();
+        recording::ResetLog();
         Points points(8, Untouched);
         points.Narrow(0, 1);
         points.SetVersionWord(10);
@@ -108,7 +108,7 @@ TEST_F(PathSampling, NarrowedViewAbortsPartWayWithEarlierElementsWritten)
         if (call.wholeArray)
         {
             call.run(&view);
-            EXPECT_EQ(standin::Log().writeChecks, call.written) << call.label;
+            EXPECT_EQ(recording::Log().writeChecks, call.written) << call.label;
             for (std::int32_t i = 0; i < call.written; ++i)
                 EXPECT_TRUE(SameFloat3(reference[i], points[i])) << call.label << ", element " << i;
         }
@@ -116,7 +116,7 @@ TEST_F(PathSampling, NarrowedViewAbortsPartWayWithEarlierElementsWritten)
         {
             EXPECT_TRUE(AbortsWith([&] { call.run(&view); }, IndexOutOfRangeType, Restricted(2, 0, 1)))
                 << call.label;
-            EXPECT_EQ(standin::Log().writeChecks, 2) << call.label;
+            EXPECT_EQ(recording::Log().writeChecks, 2) << call.label;
             for (std::int32_t i = 0; i < 2; ++i)
                 EXPECT_TRUE(SameFloat3(reference[i], points[i])) << call.label << ", element " << i;
             for (std::int32_t i = 2; i < 8; ++i)
@@ -178,12 +178,12 @@ TEST_F(SampleCurveTrimmed, StraightPathExamples)
         {
             Points points(6, Untouched);
             points.SetVersionWord(10);
-            standin::ResetLog();
+            recording::ResetLog();
             const ArrayView view = points.View();
             EXPECT_EQ(kernel(c.count, &view, c.minLength, c.startTrim, c.endTrim), c.accepted)
                 << name << ": " << c.label;
             const auto written = static_cast<std::int32_t>(c.xs.size());
-            EXPECT_EQ(standin::Log().writeChecks, written) << name << ": " << c.label;
+            EXPECT_EQ(recording::Log().writeChecks, written) << name << ": " << c.label;
             for (std::int32_t i = 0; i < written; ++i)
                 EXPECT_TRUE(SameFloat3({c.xs[static_cast<std::size_t>(i)], 0, 0}, points[i]))
                     << name << ": " << c.label << ", element " << i;
@@ -198,9 +198,9 @@ TEST_F(SampleCurveTrimmed, StraightPathExamples)
 // give for that chord count, and not the one for the counts beside it.
 TEST_F(SampleCurveTrimmed, TrimsAreMeasuredWithHalfTheCountInChords)
 {
-    const auto length = standin::Kernel<exports::CubicBezierLength>();
-    const auto cubic = standin::Kernel<exports::CubicBezierPoint>();
-    const auto elevate = standin::Kernel<exports::QuadraticToCubicControls>();
+    const auto length = recording::Kernel<exports::CubicBezierLength>();
+    const auto cubic = recording::Kernel<exports::CubicBezierPoint>();
+    const auto elevate = recording::Kernel<exports::QuadraticToCubicControls>();
     const Float3 start{0, 0, 0}, control{1, 3, 0}, end{4, 0, 0};
     const float startTrim = 0.5f;
     Float3 p[4];
@@ -346,13 +346,13 @@ TEST_F(SampleDirectedCurve, SmallCountsWriteOnlyStart)
         {
             Points points(3, Untouched);
             points.SetVersionWord(10);
-            standin::ResetLog();
+            recording::ResetLog();
             const ArrayView view = points.View();
             kernel(count, 2.0f, &start, &up, &end, &view);
             EXPECT_EQ(Bits(points[0].y), 0x80000000u) << name << ", count " << count;
             EXPECT_TRUE(SameFloat3(start, points[0])) << name << ", count " << count;
             EXPECT_TRUE(SameFloat3(Untouched, points[1])) << name << ", count " << count;
-            EXPECT_EQ(standin::Log().writeChecks, 1) << name << ", count " << count;
+            EXPECT_EQ(recording::Log().writeChecks, 1) << name << ", count " << count;
         }
 }
 

@@ -31,8 +31,8 @@ inline ::testing::AssertionResult Near3(const Float3& expected, const Float3& ac
     if (std::fabs(expected.x - actual.x) <= tolerance && std::fabs(expected.y - actual.y) <= tolerance &&
         std::fabs(expected.z - actual.z) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected " << standin::Float3Text(expected) << " within "
-                                         << tolerance << ", got " << standin::Float3Text(actual);
+    return ::testing::AssertionFailure() << "expected " << text::Float3Text(expected) << " within "
+                                         << tolerance << ", got " << text::Float3Text(actual);
 }
 
 // What an array element holds before a kernel writes it: any write shows.

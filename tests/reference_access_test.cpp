@@ -92,28 +92,28 @@ void RecordingWriteCheck(const void* safetyHandleCopy)
 }
 
 const kinema::host::EngineFunctions recordingEngine{
-    .abort = &standin::StandInAbortEntry,
+    .abort = &recording::RecordingAbortEntry,
     .checkWrite = &RecordingWriteCheck,
     .checkRead = &RecordingReadCheck,
-    .chainHead = &standin::ChainHead,
+    .chainHead = &recording::ChainHead,
 };
 
 // A private instance of a module file, started with the recording checks.
-std::unique_ptr<standin::ModuleFile> RecordingInstance(const std::string& path)
+std::unique_ptr<kinema::host::ModuleFile> RecordingInstance(const std::string& path)
 {
-    auto module = standin::LoadPrivateCopy(path);
+    auto module = kinema::host::LoadPrivateCopy(path);
     kinema::host::StartModule(*module, recordingEngine);
     return module;
 }
 
-const standin::ModuleFile& Module()
+const kinema::host::ModuleFile& Module()
 {
-    static const auto module = RecordingInstance(standin::DefaultModulePath());
+    static const auto module = RecordingInstance(kinema::host::DefaultModulePath());
     return *module;
 }
-const standin::ModuleFile& Reference()
+const kinema::host::ModuleFile& Reference()
 {
-    static const auto module = RecordingInstance(standin::ReferenceModulePath());
+    static const auto module = RecordingInstance(recording::ReferenceModulePath());
     return *module;
 }
 
@@ -135,7 +135,7 @@ Outcome Run(Watched& arrays, const std::function<std::int32_t()>& call)
     {
         outcome.result = call();
     }
-    catch (const standin::EngineAbort& abort)
+    catch (const kinema::host::KernelAbort& abort)
     {
         outcome.abortType = abort.typeName;
         outcome.abortMessage = abort.message;
@@ -197,7 +197,7 @@ struct AppendCase
     bool nanInputs = false;
 };
 
-Outcome RunAppend(const standin::ModuleFile& module, const AppendCase& c)
+Outcome RunAppend(const kinema::host::ModuleFile& module, const AppendCase& c)
 {
     TestArray<Float3> source(c.source.length, {-1, -2, -3});
     TestArray<Float3> blendSource(c.blendSource.length, {-4, -5, -6});
@@ -351,7 +351,7 @@ template <typename T> T Filled(float a)
 
 // Fills the fields every job shares and runs it; the weighted job's record wraps the others'.
 template <exports::Export Tag, typename Record, typename T>
-Outcome RunJob(const standin::ModuleFile& module, const JobCase& c)
+Outcome RunJob(const kinema::host::ModuleFile& module, const JobCase& c)
 {
     TestArray<float> samples(c.samples.length, -1);
     TestArray<T> output(c.output.length, Filled<T>(-9));
@@ -478,7 +478,7 @@ TEST(ReferenceAccess, RecordsEachCheckWithTheArraysAsTheEngineSawThem)
 {
     AppendCase c{"", 1, 2, 1e30f, false, true, {10}, {10}, {10}};
     c.points.versionWord = 11; // the points ask on reads and on writes
-    for (const standin::ModuleFile* module : {&Module(), &Reference()})
+    for (const kinema::host::ModuleFile* module : {&Module(), &Reference()})
     {
         const Outcome outcome = RunAppend(*module, c);
         ASSERT_EQ(outcome.calls.size(), 4u);

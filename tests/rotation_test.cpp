@@ -25,10 +25,10 @@ constexpr Quat Identity{0, 0, 0, 1};
         SameFloat(expected.z, actual.z) && SameFloat(expected.w, actual.w))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << "expected (" << standin::FloatText(expected.x) << ", " << standin::FloatText(expected.y) << ", "
-           << standin::FloatText(expected.z) << ", " << standin::FloatText(expected.w) << "), got ("
-           << standin::FloatText(actual.x) << ", " << standin::FloatText(actual.y) << ", "
-           << standin::FloatText(actual.z) << ", " << standin::FloatText(actual.w) << ")";
+           << "expected (" << text::FloatText(expected.x) << ", " << text::FloatText(expected.y) << ", "
+           << text::FloatText(expected.z) << ", " << text::FloatText(expected.w) << "), got ("
+           << text::FloatText(actual.x) << ", " << text::FloatText(actual.y) << ", "
+           << text::FloatText(actual.z) << ", " << text::FloatText(actual.w) << ")";
 }
 
 ::testing::AssertionResult NearQuat(const Quat& expected, const Quat& actual, float tolerance)
@@ -46,8 +46,8 @@ constexpr Quat Identity{0, 0, 0, 1};
         std::fabs(expected.z - actual.z) <= tolerance)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << "not within " << tolerance << ": expected " << standin::Float3Text(expected) << ", got "
-           << standin::Float3Text(actual);
+           << "not within " << tolerance << ": expected " << text::Float3Text(expected) << ", got "
+           << text::Float3Text(actual);
 }
 
 // v rotated by q through the ReanchoredPosition3 export: position, anchors zero, scale one,

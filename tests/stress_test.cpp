@@ -9,8 +9,8 @@
 // The short form runs in the suite. KINEMA_STRESS_THREADS and KINEMA_STRESS_CALLS (per thread)
 // select a longer one.
 
+#include "tests/support/call_probe.h"
 #include "tests/test_support.h"
-#include "tools/engine/call_probe.h"
 
 #include <cstdlib>
 #include <thread>
@@ -18,9 +18,9 @@
 namespace
 {
 
-using standin::FloatArgument;
-using standin::IntArgument;
-using standin::PointerArgument;
+using test::FloatArgument;
+using test::IntArgument;
+using test::PointerArgument;
 
 int FromEnvironment(const char* name, int fallback)
 {
@@ -138,14 +138,14 @@ struct alignas(16) OlderRecord
 
 const void* Export(const char* hash)
 {
-    return standin::SharedModule().Find(hash);
+    return recording::SharedModule().Find(hash);
 }
 
 // Call number index of the script seeded by seed: the same call whenever it is asked for.
 CallRecord RunCall(std::uint64_t seed, int index)
 {
     Generator random(seed * 1000003u + static_cast<std::uint64_t>(index));
-    standin::CalleeSavedState state;
+    test::CalleeSavedState state;
     for (std::uint64_t& r : state.generalRegisters)
         r = random.Next();
     for (auto& v : state.vectorRegisters)
@@ -155,12 +155,12 @@ CallRecord RunCall(std::uint64_t seed, int index)
     CallRecord record;
     std::vector<std::uint32_t> memory;
     thread_local OlderRecord older;
-    void** const head = standin::ChainHead();
+    void** const head = recording::ChainHead();
     *head = &older;
     checksOnThisThread = 0;
-    const auto probe = [&](const char* hash, std::initializer_list<standin::KernelArgument> arguments)
+    const auto probe = [&](const char* hash, std::initializer_list<test::KernelArgument> arguments)
     {
-        const standin::ProbedCall call = standin::CallPreservingRegisters(Export(hash), arguments, state);
+        const test::ProbedCall call = test::CallPreservingRegisters(Export(hash), arguments, state);
         record.registerFault = call.registerFault;
         return call;
     };
@@ -305,11 +305,11 @@ void RunScript(std::uint64_t seed, const std::vector<CallRecord>& expected, Thre
 // something.
 TEST(Stress, ProbeSeesRegistersACalleeDidNotPreserve)
 {
-    standin::CalleeSavedState state{};
+    test::CalleeSavedState state{};
     for (int r = 0; r < 8; ++r)
         state.generalRegisters[r] = 0x0123456789ABCDEFull + static_cast<std::uint64_t>(r);
-    const standin::ProbedCall call = standin::CallPreservingRegisters(
-        reinterpret_cast<const void*>(&standin::StandInClobberCalleeSaved), {}, state);
+    const test::ProbedCall call =
+        test::CallPreservingRegisters(reinterpret_cast<const void*>(&test::ClobberCalleeSaved), {}, state);
 #if defined(_WIN32)
     EXPECT_EQ(call.registerFault, " rbx xmm6");
 #else
@@ -319,8 +319,8 @@ TEST(Stress, ProbeSeesRegistersACalleeDidNotPreserve)
 
 TEST(Stress, ThreadsCallingAtOnceGetTheirLoneResultsAndChains)
 {
-    standin::SharedModule();
-    standin::ResetLog();
+    recording::SharedModule();
+    recording::ResetLog();
     kinema::host::SetSafetyCheckHandler(
         [](kinema::host::Access, const KinemaSafetyHandle& handle)
         {

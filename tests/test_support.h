@@ -4,9 +4,8 @@
 
 #include "core/engine_array.h"
 #include "core/values.h"
-#include "tools/engine/engine.h"
-#include "tools/engine/exports.h"
-#include "tools/engine/float_text.h"
+#include "tools/digest/shared_kernels.h"
+#include "tools/float_text.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +38,7 @@ inline ::testing::AssertionResult SameFloat(float expected, float actual)
     if (Bits(expected) == Bits(actual) || (expected != expected && actual != actual))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << "expected " << standin::FloatText(expected) << ", got " << standin::FloatText(actual);
+           << "expected " << text::FloatText(expected) << ", got " << text::FloatText(actual);
 }
 
 inline ::testing::AssertionResult SameFloat3(const kinema::Float3& expected, const kinema::Float3& actual)
@@ -47,7 +46,7 @@ inline ::testing::AssertionResult SameFloat3(const kinema::Float3& expected, con
     if (SameFloat(expected.x, actual.x) && SameFloat(expected.y, actual.y) && SameFloat(expected.z, actual.z))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << "expected " << standin::Float3Text(expected) << ", got " << standin::Float3Text(actual);
+           << "expected " << text::Float3Text(expected) << ", got " << text::Float3Text(actual);
 }
 
 // Every bit the same, NaN payloads and signs included.
@@ -57,7 +56,7 @@ inline ::testing::AssertionResult SameBits3(const kinema::Float3& expected, cons
         Bits(expected.z) == Bits(actual.z))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << "expected " << standin::Float3Text(expected) << ", got " << standin::Float3Text(actual);
+           << "expected " << text::Float3Text(expected) << ", got " << text::Float3Text(actual);
 }
 
 // The exports named by Tags (both exports of a kernel, where a test holds them to the same
@@ -65,7 +64,7 @@ inline ::testing::AssertionResult SameBits3(const kinema::Float3& expected, cons
 template <kinema::exports::Export... Tags> auto Kernels()
 {
     using Body = std::common_type_t<kinema::exports::Body<Tags>...>;
-    return std::array<Body, sizeof...(Tags)>{standin::Kernel<Tags>()...};
+    return std::array<Body, sizeof...(Tags)>{recording::Kernel<Tags>()...};
 }
 
 // An export and its tag's name, for tables of cases over kernels of one signature.
@@ -76,7 +75,7 @@ template <typename Body> struct NamedKernel
 };
 template <kinema::exports::Export Tag> NamedKernel<kinema::exports::Body<Tag>> Named()
 {
-    return {kinema::exports::Traits<Tag>::name, standin::Kernel<Tag>()};
+    return {kinema::exports::Traits<Tag>::name, recording::Kernel<Tag>()};
 }
 
 // Runs call, which must leave through the engine's abort with exactly this report.
@@ -87,7 +86,7 @@ template <typename Call>
     {
         call();
     }
-    catch (const standin::EngineAbort& abort)
+    catch (const kinema::host::KernelAbort& abort)
     {
         if (abort.typeName == typeName && abort.message == message) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "aborted with " << abort.typeName << ": \"" << abort.message
@@ -168,8 +167,8 @@ class ModuleTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        standin::SharedModule();
-        standin::ResetLog();
+        recording::SharedModule();
+        recording::ResetLog();
     }
 };
 

@@ -104,13 +104,13 @@ TEST_F(StackArguments, SteerBallisticVelocity)
 {
     for (const auto kernel : test::Kernels<exports::SteerBallisticVelocity>())
     {
-        standin::ResetLog();
+        recording::ResetLog();
         const Float3 origin{1, 2, 3}, target{9, 2, 3}, velocity{8, 6, 0};
         Float3 out{};
         kernel(&origin, &target, &velocity, 10.0f, 45.0f, 9.0f, 0.75f, 0.25f, 0.125f, &out);
         EXPECT_TRUE(NearFloat3({7.29578052f, 5.88746223f, 0}, out, 2e-5f));
-        ASSERT_EQ(standin::Log().slerpCalls.size(), 1u);
-        const standin::SlerpCall& call = standin::Log().slerpCalls[0];
+        ASSERT_EQ(recording::Log().slerpCalls.size(), 1u);
+        const recording::SlerpCall& call = recording::Log().slerpCalls[0];
         EXPECT_TRUE(NearFloat3({0.8f, 0.6f, 0}, call.a, 2e-7f));
         EXPECT_TRUE(NearFloat3({HalfRoot2, HalfRoot2, 0}, call.b, 2e-7f));
         EXPECT_TRUE(SameFloat(0.25f, call.t));

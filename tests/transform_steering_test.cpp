@@ -1,5 +1,5 @@
 // Ballistic velocity steering and facing a point on a ray, called through their exports.
-// The steering kernel hands its direction blend to the engine's 3-vector slerp; the stand-in
+// The steering kernel hands its direction blend to the engine's 3-vector slerp; the recording engine
 // records every call (a, b, t and what the caller left in the result record).
 
 #include "tests/transform_test_support.h"
@@ -64,12 +64,12 @@ TEST_F(BallisticSteering, EarlyResultsLeaveTheEngineAlone)
     for (const auto kernel : test::Kernels<exports::SteerBallisticVelocity>())
         for (const auto& c : cases)
         {
-            standin::ResetLog();
+            recording::ResetLog();
             Float3 out{7, 7, 7};
             kernel(&c.origin, &c.target, &c.velocity, c.gravity, 60.0f, c.minSpeed, 10.0f, 0.7f, c.epsilon,
                    &out);
             EXPECT_TRUE(SameFloat3(c.expected, out)) << c.label;
-            EXPECT_TRUE(standin::Log().slerpCalls.empty()) << c.label;
+            EXPECT_TRUE(recording::Log().slerpCalls.empty()) << c.label;
         }
 }
 
@@ -84,7 +84,7 @@ TEST_F(BallisticSteering, EarlyResultsLeaveTheEngineAlone)
 //   target (6, 0, 8), h = 10: V = (6, 8, 8) rising, |V| = 12.806, w45 = 10, wAlt = 14.577:
 //     1.77 is not above 2.81, so the alternative (14.142, 3.536) along hdir = (0.6, 0, 0.8).
 // The slerp gets nV and the unit desired direction, the result record zeroed; at t = 1 the
-// stand-in returns b exactly, so out = b |desired| up to the rounding of |V| + (ld - |V|).
+// recording engine's slerp returns b exactly, so out = b |desired| up to the rounding of |V| + (ld - |V|).
 TEST_F(BallisticSteering, LaunchesThroughTheEngineSlerp)
 {
     const struct
@@ -160,7 +160,7 @@ TEST_F(BallisticSteering, LaunchesThroughTheEngineSlerp)
          {0.8f, 0.6f, 0},
          {HalfRoot2, HalfRoot2, 0},
          {6.3245553f, 6.3245553f, 0}},
-        // t = 0: the stand-in returns a, and the speed stays |V|.
+        // t = 0: the recording engine's slerp returns a, and the speed stays |V|.
         {"t = 0", {8, 0, 0}, {8, 6, 0}, 10.0f, 0.0f, {0.8f, 0.6f, 0}, {HalfRoot2, HalfRoot2, 0}, {8, 6, 0}},
         // t = 0.5: half way from 36.87 to 45 degrees, at speed (10 + 8.944) / 2.
         {"t = 0.5",
@@ -175,12 +175,12 @@ TEST_F(BallisticSteering, LaunchesThroughTheEngineSlerp)
     for (const auto kernel : test::Kernels<exports::SteerBallisticVelocity>())
         for (const auto& c : cases)
         {
-            standin::ResetLog();
+            recording::ResetLog();
             const Float3 origin{0, 0, 0};
             Float3 out{};
             kernel(&origin, &c.target, &c.velocity, 10.0f, 60.0f, 0.5f, c.speedLimitFactor, c.t, 1e-3f, &out);
             EXPECT_TRUE(CloseTo(c.expected, out, 2e-6)) << c.label;
-            const auto& calls = standin::Log().slerpCalls;
+            const auto& calls = recording::Log().slerpCalls;
             ASSERT_EQ(calls.size(), 1u) << c.label;
             EXPECT_TRUE(NearFloat3(c.a, calls[0].a, 2e-7f)) << c.label;
             EXPECT_TRUE(NearFloat3(c.b, calls[0].b, 2e-7f)) << c.label;
@@ -195,13 +195,13 @@ TEST_F(BallisticSteering, TargetTooSteepGivesNaN)
 {
     for (const auto kernel : test::Kernels<exports::SteerBallisticVelocity>())
     {
-        standin::ResetLog();
+        recording::ResetLog();
         const Float3 origin{0, 0, 0}, target{4, 5, 0}, velocity{4, 5, 0};
         Float3 out{};
         kernel(&origin, &target, &velocity, 10.0f, 60.0f, 0.5f, 10.0f, 1.0f, 1e-3f, &out);
         EXPECT_TRUE(SameFloat3({NaN, NaN, NaN}, out));
-        ASSERT_EQ(standin::Log().slerpCalls.size(), 1u);
-        EXPECT_TRUE(std::isnan(standin::Log().slerpCalls[0].b.x));
+        ASSERT_EQ(recording::Log().slerpCalls.size(), 1u);
+        EXPECT_TRUE(std::isnan(recording::Log().slerpCalls[0].b.x));
     }
 }
 
@@ -210,7 +210,7 @@ TEST_F(BallisticSteering, TargetTooSteepGivesNaN)
 // false). On the lower path ax = sqrt(-((half h) h) / dy): the numerator is negated, so ax is
 // -NaN, and so are M, cx = (ax (1 / M)) S and cy = (0 (1 / M)) S. desired = (hdir.x cx, cy,
 // hdir.z cx) keeps hdir's +NaN in x and z (the first operands) and -NaN in y. On the level
-// path ax = s0 + s0 and ay carry h's +NaN unchanged. The stand-in's slerp of a NaN cosine
+// path ax = s0 + s0 and ay carry h's +NaN unchanged. The recording engine's slerp of a NaN cosine
 // blends linearly and hands b's NaNs on, and out = res newSpeed keeps res's NaN, the first.
 TEST_F(BallisticSteering, NaNHorizontalDistanceReachesTheSlerpWithThePathsSign)
 {
@@ -227,12 +227,12 @@ TEST_F(BallisticSteering, NaNHorizontalDistanceReachesTheSlerpWithThePathsSign)
     for (const auto kernel : test::Kernels<exports::SteerBallisticVelocity>())
         for (const auto& c : cases)
         {
-            standin::ResetLog();
+            recording::ResetLog();
             const Float3 origin{0, 0, 0}, target{8, c.dy, plusNaN}, velocity{8, -1, 0};
             Float3 out{};
             kernel(&origin, &target, &velocity, 10.0f, 60.0f, 0.5f, 10.0f, 0.5f, 1e-3f, &out);
-            ASSERT_EQ(standin::Log().slerpCalls.size(), 1u) << c.label;
-            EXPECT_TRUE(test::SameBits3(c.expected, standin::Log().slerpCalls[0].b)) << c.label;
+            ASSERT_EQ(recording::Log().slerpCalls.size(), 1u) << c.label;
+            EXPECT_TRUE(test::SameBits3(c.expected, recording::Log().slerpCalls[0].b)) << c.label;
             EXPECT_TRUE(test::SameBits3(c.expected, out)) << c.label;
         }
 }
@@ -256,12 +256,12 @@ TEST_F(BallisticSteering, AngleTakesItsArcCosineInDouble)
             const Float3 origin{0, 0, 0}, target{4, 0, 0}, velocity{1, c.k / 1024.0f, 0};
             for (const std::uint32_t maxAngleBits : {c.angleBits, c.angleBits - 1})
             {
-                standin::ResetLog();
+                recording::ResetLog();
                 Float3 out{};
                 kernel(&origin, &target, &velocity, 10.0f, FromBits(maxAngleBits), 0.5f, 10.0f, 1.0f, 1e-3f,
                        &out);
                 const bool limited = maxAngleBits != c.angleBits;
-                EXPECT_EQ(standin::Log().slerpCalls.size(), limited ? 0u : 1u) << "k " << c.k;
+                EXPECT_EQ(recording::Log().slerpCalls.size(), limited ? 0u : 1u) << "k " << c.k;
                 if (limited)
                 {
                     EXPECT_TRUE(SameFloat3(velocity, out)) << "k " << c.k;

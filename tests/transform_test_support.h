@@ -37,8 +37,8 @@ inline Quat Turn(double degrees, double ax, double ay, double az)
 
 inline std::string QuatText(const Quat& q)
 {
-    return "(" + standin::FloatText(q.x) + ", " + standin::FloatText(q.y) + ", " + standin::FloatText(q.z) +
-           ", " + standin::FloatText(q.w) + ")";
+    return "(" + text::FloatText(q.x) + ", " + text::FloatText(q.y) + ", " + text::FloatText(q.z) + ", " +
+           text::FloatText(q.w) + ")";
 }
 
 // Same bits in every component, or NaN where NaN is expected.
@@ -65,8 +65,8 @@ inline ::testing::AssertionResult NearFloat3(const Float3& expected, const Float
         std::fabs(expected.z - actual.z) <= tolerance)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << "not within " << tolerance << ": expected " << standin::Float3Text(expected) << ", got "
-           << standin::Float3Text(actual);
+           << "not within " << tolerance << ": expected " << text::Float3Text(expected) << ", got "
+           << text::Float3Text(actual);
 }
 
 } // namespace transform_test

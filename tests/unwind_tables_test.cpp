@@ -3,8 +3,8 @@
 // but every function the compiler laid out. A link that drops a function's tables shows as a
 // stretch of code that no .pdata entry covers.
 
+#include "kinema/host.hpp"
 #include "tests/test_support.h"
-#include "tools/engine/binary_facts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,7 +53,7 @@ Section TextSection(const std::string& path)
 // entry covers.
 std::string Uncovered(const std::string& path)
 {
-    const standin::BinaryFacts facts = standin::ReadBinaryFacts(path);
+    const kinema::host::BinaryFacts facts = kinema::host::ReadBinaryFacts(path);
     const Section text = TextSection(path);
     std::vector<std::pair<std::uint32_t, std::uint32_t>> covered = facts.unwindRanges;
     std::sort(covered.begin(), covered.end());
@@ -75,9 +75,9 @@ std::string Uncovered(const std::string& path)
 
 TEST(UnwindTables, CoverEveryFunctionOfTheDll)
 {
-    for (const std::string& path : {standin::DefaultModulePath(), standin::ReferenceModulePath()})
+    for (const std::string& path : {kinema::host::DefaultModulePath(), recording::ReferenceModulePath()})
     {
-        if (!standin::ReadBinaryFacts(path).isPortableExecutable)
+        if (!kinema::host::ReadBinaryFacts(path).isPortableExecutable)
             GTEST_SKIP() << "the Linux module unwinds by DWARF";
         const Section text = TextSection(path);
         ASSERT_LT(text.begin, text.end) << path << " has no .text section";

@@ -5,10 +5,11 @@
 //
 // Each test starts a private copy of the module with engine functions of its own: checks and a
 // slerp that follow a plan (allow, refuse by throwing, or call another kernel first), the
-// stand-in's abort, and the stand-in's chain-head slot. The head starts at an older record whose
-// previous link is a poison value, so unlinking one record too many shows as a wrong head.
+// recording engine's abort, and the recording engine's chain-head slot. The head starts at an older record
+// whose previous link is a poison value, so unlinking one record too many shows as a wrong head.
 
 #include "jobs/animate_jobs.h"
+#include "tests/support/vector_registers.h"
 #include "tests/test_support.h"
 
 #include <cstring>
@@ -41,7 +42,7 @@ std::vector<ChainSeen> chainsSeen; // at each check or slerp call
 
 void Follow()
 {
-    void* const head = *standin::ChainHead();
+    void* const head = *recording::ChainHead();
     chainsSeen.push_back({head, *static_cast<void**>(head)});
     if (plan.empty()) return;
     const std::function<void()> step = std::move(plan.front());
@@ -66,11 +67,11 @@ void PlannedSlerp(const KinemaFloat3*, const KinemaFloat3*, float, KinemaFloat3*
 }
 
 const kinema::host::EngineFunctions plannedEngine{
-    .abort = &standin::StandInAbortEntry,
+    .abort = &recording::RecordingAbortEntry,
     .checkWrite = &PlannedCheck,
     .checkRead = &PlannedCheck,
     .vector3Slerp = &PlannedSlerp,
-    .chainHead = &standin::ChainHead,
+    .chainHead = &recording::ChainHead,
 };
 
 // A record older than every call of a test, as the engine's chain would hold one.
@@ -110,15 +111,15 @@ class Unwinding : public ::testing::Test
   protected:
     void SetUp() override
     {
-        module = standin::LoadPrivateCopy(standin::DefaultModulePath());
+        module = kinema::host::LoadPrivateCopy(kinema::host::DefaultModulePath());
         kinema::host::StartModule(*module, plannedEngine);
         floatJob = Kernel<exports::AnimateFloatJob>();
         plan.clear();
         chainsSeen.clear();
-        standin::ResetLog();
-        *standin::ChainHead() = &older;
+        recording::ResetLog();
+        *recording::ChainHead() = &older;
     }
-    void TearDown() override { *standin::ChainHead() = nullptr; }
+    void TearDown() override { *recording::ChainHead() = nullptr; }
 
     template <exports::Export Tag> exports::Body<Tag> Kernel() const { return exports::Kernel<Tag>(*module); }
 
@@ -145,10 +146,10 @@ class Unwinding : public ::testing::Test
         RunFloatJob(call);
         ASSERT_EQ(chainsSeen.size(), 1u);
         EXPECT_EQ(chainsSeen[0].previous, &older) << "the new call's record links to the older one";
-        EXPECT_EQ(*standin::ChainHead(), &older);
+        EXPECT_EQ(*recording::ChainHead(), &older);
     }
 
-    std::unique_ptr<standin::ModuleFile> module;
+    std::unique_ptr<kinema::host::ModuleFile> module;
     exports::Body<exports::AnimateFloatJob> floatJob = nullptr;
     OlderRecord older;
 };
@@ -172,7 +173,7 @@ template <typename Call>::testing::AssertionResult EndsWith(Ends expected, Call&
         if (expected == Ends::Refused) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "refused by a check or the slerp instead of aborting";
     }
-    catch (const standin::EngineAbort& abort)
+    catch (const kinema::host::KernelAbort& abort)
     {
         if (expected == Ends::EngineAbort) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "aborted with " << abort.typeName << ": " << abort.message;
@@ -236,13 +237,13 @@ TEST_F(Unwinding, EveryThrowingEngineFunctionLeavesTheHeadAsBeforeTheCall)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.label);
-        *standin::ChainHead() = &older;
+        *recording::ChainHead() = &older;
         // Twice in a row: the first exception must leave nothing that trips the second.
         for (int round = 0; round < 2; ++round)
         {
             chainsSeen.clear();
             EXPECT_TRUE(EndsWith(row.ends, row.call));
-            EXPECT_EQ(*standin::ChainHead(), &older) << "round " << round;
+            EXPECT_EQ(*recording::ChainHead(), &older) << "round " << round;
             ASSERT_EQ(chainsSeen.size(), row.engineCalls);
             for (const ChainSeen& seen : chainsSeen)
             {
@@ -306,21 +307,21 @@ TEST_F(Unwinding, NestedCallsLeaveTheHeadAsBeforeTheOuterCall)
          [&]
          {
              FloatJobCall inner(0);
-             standin::CallWithVectorRegisters(reinterpret_cast<const void*>(floatJob), &inner.record,
-                                              &innerVectors[0][0]);
+             CallWithVectorRegisters(reinterpret_cast<const void*>(floatJob), &inner.record,
+                                     &innerVectors[0][0]);
          }},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.label);
-        *standin::ChainHead() = &older;
+        *recording::ChainHead() = &older;
         chainsSeen.clear();
-        standin::ResetLog();
+        recording::ResetLog();
         FloatJobCall outer;
         outer.AskWriteCheck();
         plan = {row.outerCheck};
         EXPECT_TRUE(EndsWith(row.ends, [&] { RunFloatJob(outer); }));
-        EXPECT_EQ(*standin::ChainHead(), &older);
+        EXPECT_EQ(*recording::ChainHead(), &older);
 
         // The outer check saw the outer record; an inner check saw the inner record in front of it.
         ASSERT_GE(chainsSeen.size(), 1u);
@@ -335,9 +336,9 @@ TEST_F(Unwinding, NestedCallsLeaveTheHeadAsBeforeTheOuterCall)
         {
             // AbortHook unlinked the inner record before the abort, and restored the registers
             // of the inner kernel's entry.
-            EXPECT_EQ(standin::Log().chainHeadAtAbort, outerRecord);
+            EXPECT_EQ(recording::Log().chainHeadAtAbort, outerRecord);
             for (int r = 0; r < 10; ++r)
-                EXPECT_EQ(std::memcmp(standin::Log().abortVectors[r], innerVectors[r], 16), 0)
+                EXPECT_EQ(std::memcmp(recording::Log().abortVectors[r], innerVectors[r], 16), 0)
                     << "XMM" << 6 + r;
         }
         ExpectConsecutiveCallsKeepTheHead();

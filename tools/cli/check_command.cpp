@@ -6,7 +6,7 @@
 #include "tools/cli/kernel_catalog.h"
 #include "tools/cli/value_text.h"
 #include "tools/digest/digest.h"
-#include "tools/engine/engine.h"
+#include "tools/digest/recording_engine.h"
 
 #include <cstdio>
 #include <fstream>
@@ -108,12 +108,12 @@ int RunCheck(const std::vector<std::string>& arguments)
             : std::map<std::string, Golden>{};
 
     // The golden digests fold in what the engine was handed (the safety checks, the vector
-    // slerp's arguments), so the corpus runs on the engine stand-in, which records it: the file
-    // is checked as the host library checks a Module, then started with the stand-in's functions.
+    // slerp's arguments), so the corpus runs on the recording engine, which records it: the file
+    // is checked as the host library checks a Module, then started with the recording engine's functions.
     RequireRegularFile(modulePath);
     kinema::host::CheckModuleFile(modulePath);
     const kinema::host::ModuleFile module(modulePath);
-    standin::StartRecording(module);
+    recording::StartRecording(module);
     int passed = 0, failed = 0;
     std::string written =
         "# Golden digests: one per kernel export, <hash> <name> <digest>, as kinema_digest prints them.\n"

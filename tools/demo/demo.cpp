@@ -3,8 +3,8 @@
 
 #include "tools/demo/demo.h"
 #include "module/engine_names.h"
-#include "tools/engine/engine.h"
-#include "tools/engine/exports.h"
+#include "host/kernel_registry.h"
+#include "tools/digest/recording_engine.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,9 +30,9 @@ int main()
 #else
         const char* platform = "Linux x86-64 shared object";
 #endif
-        const standin::ModuleFile& module = standin::SharedModule();
+        const kinema::host::ModuleFile& module = recording::SharedModule();
         std::printf("== %s: %s\n", platform, module.Path().c_str());
-        const auto& log = standin::Log();
+        const auto& log = recording::Log();
         std::printf(KINEMA_INITIALIZE_NAME " resolved %zu engine names; " KINEMA_SETUP_EXTRA_NAME
                                            " installed the chain accessor\n",
                     log.resolvedNames.size());

@@ -1,7 +1,6 @@
 #include "tools/demo/demo.h"
-#include "tools/engine/engine.h"
-#include "tools/engine/exports.h"
-#include "tools/engine/float_text.h"
+#include "tools/digest/shared_kernels.h"
+#include "tools/float_text.h"
 
 #include <cstdio>
 
@@ -9,11 +8,11 @@ using kinema::Float3;
 
 KINEMA_DEMO_SECTION(ShowEasing, "Easing")
 {
-    const auto bounce = standin::Kernel<kinema::exports::EaseOutBounceLerp>();
-    const auto twoBounce = standin::Kernel<kinema::exports::EaseOutTwoBounceLerp>();
-    const auto bias = standin::Kernel<kinema::exports::QuadraticBiasLerp3>();
-    const auto staged = standin::Kernel<kinema::exports::StagedEase>();
-    const auto approach = standin::Kernel<kinema::exports::StagedApproach3>();
+    const auto bounce = recording::Kernel<kinema::exports::EaseOutBounceLerp>();
+    const auto twoBounce = recording::Kernel<kinema::exports::EaseOutTwoBounceLerp>();
+    const auto bias = recording::Kernel<kinema::exports::QuadraticBiasLerp3>();
+    const auto staged = recording::Kernel<kinema::exports::StagedEase>();
+    const auto approach = recording::Kernel<kinema::exports::StagedApproach3>();
 
     // Each curve from 0 to 1 across t in [0, 1]; the staged curve at its three stage levels.
     const float oneStage = 0.011111111f; // 1/90
@@ -38,8 +37,7 @@ KINEMA_DEMO_SECTION(ShowEasing, "Easing")
     {
         Float3 out{};
         approach(&from, &to, 0.05f, range, &out);
-        std::printf("StagedApproach3 %s -> %s, range %g: %s\n", standin::Float3Text(from).c_str(),
-                    standin::Float3Text(to).c_str(), static_cast<double>(range),
-                    standin::Float3Text(out).c_str());
+        std::printf("StagedApproach3 %s -> %s, range %g: %s\n", text::Float3Text(from).c_str(),
+                    text::Float3Text(to).c_str(), static_cast<double>(range), text::Float3Text(out).c_str());
     }
 }

@@ -1,8 +1,7 @@
 #include "jobs/animate_jobs.h"
 #include "tools/demo/demo.h"
-#include "tools/engine/engine.h"
-#include "tools/engine/exports.h"
-#include "tools/engine/float_text.h"
+#include "tools/digest/shared_kernels.h"
+#include "tools/float_text.h"
 
 #include <cstdio>
 
@@ -11,7 +10,7 @@ using kinema::Float3;
 
 KINEMA_DEMO_SECTION(ShowJobs, "Value animation jobs")
 {
-    const auto animate = standin::Kernel<kinema::exports::AnimateFloat3Job>();
+    const auto animate = recording::Kernel<kinema::exports::AnimateFloat3Job>();
 
     // An ease-in-out curve baked into five samples; the job moves (0, 0, 0) to (10, 5, -2),
     // smoothing each frame halfway from what it wrote the frame before.
@@ -30,7 +29,7 @@ KINEMA_DEMO_SECTION(ShowJobs, "Value animation jobs")
         job.progress = static_cast<std::uint8_t>(progress);
         job.previousValue = written;
         animate(&job, nullptr, nullptr, nullptr, 0);
-        std::printf("  progress %3d -> %s\n", progress, standin::Float3Text(written).c_str());
+        std::printf("  progress %3d -> %s\n", progress, text::Float3Text(written).c_str());
     }
 
     // An empty output array: the job leaves through the engine's abort.
@@ -40,7 +39,7 @@ KINEMA_DEMO_SECTION(ShowJobs, "Value animation jobs")
     {
         animate(&job, nullptr, nullptr, nullptr, 0);
     }
-    catch (const standin::EngineAbort& abort)
+    catch (const kinema::host::KernelAbort& abort)
     {
         std::printf("  empty output -> %s: %s\n", abort.typeName.c_str(), abort.message.c_str());
     }

@@ -1,18 +1,17 @@
 #include "tools/demo/demo.h"
-#include "tools/engine/engine.h"
-#include "tools/engine/exports.h"
-#include "tools/engine/float_text.h"
+#include "tools/digest/shared_kernels.h"
+#include "tools/float_text.h"
 
 #include <cstdio>
 
 using kinema::Float3;
 using kinema::Truth;
-using standin::Float3Text;
-using standin::FloatText;
+using text::Float3Text;
+using text::FloatText;
 
 KINEMA_DEMO_SECTION(ShowMotion, "Motion and limits")
 {
-    const auto position = standin::Kernel<kinema::exports::PositionUnderAcceleration>();
+    const auto position = recording::Kernel<kinema::exports::PositionUnderAcceleration>();
     const Float3 start{1, 2, 3}, velocity{1, 0, 0}, gravity{0, -10, 0};
     for (const float t : {0.0f, 1.0f, 2.0f})
     {
@@ -22,7 +21,7 @@ KINEMA_DEMO_SECTION(ShowMotion, "Motion and limits")
                     Float3Text(out).c_str());
     }
 
-    const auto fallTime = standin::Kernel<kinema::exports::FallTime>();
+    const auto fallTime = recording::Kernel<kinema::exports::FallTime>();
     for (const float drop : {0.0f, 15.0f, -1.0f})
     {
         float out = 0;
@@ -31,7 +30,7 @@ KINEMA_DEMO_SECTION(ShowMotion, "Motion and limits")
                     FloatText(out).c_str());
     }
 
-    const auto step = standin::Kernel<kinema::exports::StepWithinLimits>();
+    const auto step = recording::Kernel<kinema::exports::StepWithinLimits>();
     const Float3 current{4, 4, 4}, right{1, 0, 0}, lower{1, 1, 1}, upper{5, 5, 5};
     for (const float s : {0.5f, 2.0f, -3.5f})
     {
@@ -42,7 +41,7 @@ KINEMA_DEMO_SECTION(ShowMotion, "Motion and limits")
                     Float3Text(upper).c_str(), Float3Text(out).c_str());
     }
 
-    const auto ratio = standin::Kernel<kinema::exports::ScaleByLengthRatio>();
+    const auto ratio = recording::Kernel<kinema::exports::ScaleByLengthRatio>();
     const Float3 base{1, 1, 1}, fallback{0, 0, 0}, reference{1, 0, 0};
     for (const float length : {2.0f, 0.5f, 1.2f})
     {
@@ -53,7 +52,7 @@ KINEMA_DEMO_SECTION(ShowMotion, "Motion and limits")
                     Float3Text(out).c_str());
     }
 
-    const auto transfer = standin::Kernel<kinema::exports::TransferAxisDistance>();
+    const auto transfer = recording::Kernel<kinema::exports::TransferAxisDistance>();
     const Float3 origin{0, 0, 0}, up{0, 1, 0}, point{3, 4, 0}, toward{10, 0, 0};
     float distance = 0;
     Float3 out{};
@@ -65,7 +64,7 @@ KINEMA_DEMO_SECTION(ShowMotion, "Motion and limits")
 
 KINEMA_DEMO_SECTION(ShowFalloff, "Falloff and margins")
 {
-    const auto falloff = standin::Kernel<kinema::exports::Falloff>();
+    const auto falloff = recording::Kernel<kinema::exports::Falloff>();
     std::printf("Falloff scale 2 over range 10, bounds [0.25, 1]:");
     for (const float value : {-5.0f, 0.0f, 2.5f, 5.0f, 7.5f, 9.0f, 10.0f})
     {
@@ -75,7 +74,7 @@ KINEMA_DEMO_SECTION(ShowFalloff, "Falloff and margins")
     }
     std::printf("\n");
 
-    const auto squared = standin::Kernel<kinema::exports::SquaredDistanceFalloff>();
+    const auto squared = recording::Kernel<kinema::exports::SquaredDistanceFalloff>();
     std::printf("SquaredDistanceFalloff over range 6 (36 squared), bounds [0, 1]:");
     const Float3 origin{0, 0, 0};
     for (const float x : {0.0f, 1.5f, 3.0f, 4.5f, 6.0f})
@@ -87,8 +86,8 @@ KINEMA_DEMO_SECTION(ShowFalloff, "Falloff and margins")
     }
     std::printf("\n");
 
-    const auto shorten = standin::Kernel<kinema::exports::ShortenAlongDirection>();
-    const auto bounded = standin::Kernel<kinema::exports::ShortenAlongDirectionBounded>();
+    const auto shorten = recording::Kernel<kinema::exports::ShortenAlongDirection>();
+    const auto bounded = recording::Kernel<kinema::exports::ShortenAlongDirectionBounded>();
     const Float3 forward{0, 0, 1};
     for (const float progress : {0.0f, 0.5f, 1.0f})
     {

@@ -1,14 +1,13 @@
 #include "tools/demo/demo.h"
-#include "tools/engine/engine.h"
-#include "tools/engine/exports.h"
-#include "tools/engine/float_text.h"
+#include "tools/digest/shared_kernels.h"
+#include "tools/float_text.h"
 
 #include <cstdio>
 #include <string>
 
 using kinema::Float3;
 using kinema::Quat;
-using standin::FloatText;
+using text::FloatText;
 
 namespace
 {
@@ -20,14 +19,14 @@ std::string Text(const Quat& q)
 
 std::string Text(const Float3& v)
 {
-    return standin::Float3Text(v);
+    return text::Float3Text(v);
 }
 
 } // namespace
 
 KINEMA_DEMO_SECTION(ShowRotation, "Rotations")
 {
-    const auto orthoUp = standin::Kernel<kinema::exports::LookRotationOrthoUp>();
+    const auto orthoUp = recording::Kernel<kinema::exports::LookRotationOrthoUp>();
     const struct
     {
         Float3 forward, up;
@@ -43,12 +42,12 @@ KINEMA_DEMO_SECTION(ShowRotation, "Rotations")
     {
         const Float3 forward{0.70710677f, 0.70710677f, 0}, up{0, 1, 0};
         Quat out{};
-        standin::Kernel<kinema::exports::LookRotationOnPlane>()(&forward, &up, &out);
+        recording::Kernel<kinema::exports::LookRotationOnPlane>()(&forward, &up, &out);
         std::printf("LookRotationOnPlane forward %s up %s = %s\n", Text(forward).c_str(), Text(up).c_str(),
                     Text(out).c_str());
     }
     {
-        const auto angle = standin::Kernel<kinema::exports::QuatAngleDegrees>();
+        const auto angle = recording::Kernel<kinema::exports::QuatAngleDegrees>();
         const Quat identity{0, 0, 0, 1}, quarterTurnY{0, 0.70710677f, 0, 0.70710677f}, negated{0, 0, 0, -1};
         float quarter = 0, same = 0;
         angle(&identity, &quarterTurnY, &quarter);
@@ -61,8 +60,8 @@ KINEMA_DEMO_SECTION(ShowRotation, "Rotations")
         const Quat rotation{0, 0, 1, 0}, from{0, 0, 0, 1}, to{0, 0.70710677f, 0, 0.70710677f};
         Float3 outPosition{};
         Quat outRotation{};
-        standin::Kernel<kinema::exports::OffsetAndRelativeRotation>()(&position, &rotation, &offset, &from,
-                                                                      &to, &outPosition, &outRotation);
+        recording::Kernel<kinema::exports::OffsetAndRelativeRotation>()(&position, &rotation, &offset, &from,
+                                                                        &to, &outPosition, &outRotation);
         std::printf("OffsetAndRelativeRotation position %s + %s turned half about z = %s; rotation %s\n",
                     Text(position).c_str(), Text(offset).c_str(), Text(outPosition).c_str(),
                     Text(outRotation).c_str());

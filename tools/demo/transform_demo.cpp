@@ -1,7 +1,6 @@
 #include "tools/demo/demo.h"
-#include "tools/engine/engine.h"
-#include "tools/engine/exports.h"
-#include "tools/engine/float_text.h"
+#include "tools/digest/shared_kernels.h"
+#include "tools/float_text.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +9,7 @@
 using kinema::Float3;
 using kinema::Quat;
 using kinema::Truth;
-using standin::FloatText;
+using text::FloatText;
 
 namespace
 {
@@ -24,7 +23,7 @@ std::string Text(const Quat& q)
 
 std::string Text(const Float3& v)
 {
-    return standin::Float3Text(v);
+    return text::Float3Text(v);
 }
 
 constexpr float HalfRoot2 = 0.70710677f;
@@ -36,7 +35,7 @@ KINEMA_DEMO_SECTION(ShowTransform, "Transform and orientation blending")
     // A timed transition over one second at 4 steps a second: each step closes the fraction
     // elapsed / duration of what remains, so the pose arrives at the fourth step.
     {
-        const auto advance = standin::Kernel<kinema::exports::AdvanceTransformTransition>();
+        const auto advance = recording::Kernel<kinema::exports::AdvanceTransformTransition>();
         PoseRecord current{{0, 0, 0}, {0, 0, 0, 1}};
         Float3 scale{1, 1, 1};
         const PoseRecord target{{8, 0, 4}, {0, HalfRoot2, 0, HalfRoot2}};
@@ -52,7 +51,7 @@ KINEMA_DEMO_SECTION(ShowTransform, "Transform and orientation blending")
         }
     }
     {
-        const auto blend = standin::Kernel<kinema::exports::BlendTransformToward>();
+        const auto blend = recording::Kernel<kinema::exports::BlendTransformToward>();
         PoseRecord current{{0, 0, 0}, {0, 0, 0, 1}};
         Float3 scale{1, 1, 1};
         const PoseRecord target{{8, 0, 4}, {0, -HalfRoot2, 0, -HalfRoot2}}; // the same turn, negated
@@ -64,7 +63,7 @@ KINEMA_DEMO_SECTION(ShowTransform, "Transform and orientation blending")
             Text(current.position).c_str(), Text(current.rotation).c_str(), Text(scale).c_str());
     }
     {
-        const auto pose = standin::Kernel<kinema::exports::StagedApproachPose>();
+        const auto pose = recording::Kernel<kinema::exports::StagedApproachPose>();
         const Float3 from{1, 1, 1}, to{4, 5, 1};
         const Quat fromRotation{0, 0, 0, 1}, toRotation{0, HalfRoot2, 0, HalfRoot2};
         for (const float range : {10.0f, 5.0f})
@@ -79,7 +78,7 @@ KINEMA_DEMO_SECTION(ShowTransform, "Transform and orientation blending")
         }
     }
     {
-        const auto steer = standin::Kernel<kinema::exports::SteerBallisticVelocity>();
+        const auto steer = recording::Kernel<kinema::exports::SteerBallisticVelocity>();
         const Float3 origin{0, 0, 0}, target{8, 0, 0};
         for (const Float3 velocity : {Float3{8, 6, 0}, Float3{8, -6, 0}, Float3{-8, 6, 0}})
         {
@@ -90,7 +89,7 @@ KINEMA_DEMO_SECTION(ShowTransform, "Transform and orientation blending")
         }
     }
     {
-        const auto face = standin::Kernel<kinema::exports::FaceRayPointWithScale>();
+        const auto face = recording::Kernel<kinema::exports::FaceRayPointWithScale>();
         const Float3 rayOrigin{0, 0, 0}, viewer{-5, 0, 0}, rayDirection{0, 0, 1}, up{0, 1, 0};
         for (const float distance : {1.0f, 5.0f, 20.0f})
         {
@@ -104,7 +103,7 @@ KINEMA_DEMO_SECTION(ShowTransform, "Transform and orientation blending")
         }
     }
     {
-        const auto constrain = standin::Kernel<kinema::exports::ConstrainToFrameAxes>();
+        const auto constrain = recording::Kernel<kinema::exports::ConstrainToFrameAxes>();
         const PoseRecord frame{{10, 0, 0}, {0.6f, 0, 0, 0.8f}}; // tilted about x
         const Float3 point{11, 2, 3};
         const char* modes[] = {"local", "yaw-local", "world", "none"};
@@ -118,7 +117,7 @@ KINEMA_DEMO_SECTION(ShowTransform, "Transform and orientation blending")
         }
     }
     {
-        const auto step = standin::Kernel<kinema::exports::AxisDrivenLengthStep>();
+        const auto step = recording::Kernel<kinema::exports::AxisDrivenLengthStep>();
         // Pushing along the axis for three steps, then pulling back; the carry keeps part going.
         const Float3 direction{0, 1, 0}, axis{0, 1, 0};
         Float3 offset{0, 2, 0};

@@ -5,7 +5,7 @@
 #include "tools/digest/digest.h"
 
 #include "core/arithmetic.h"
-#include "tools/engine/engine.h"
+#include "tools/digest/recording_engine.h"
 
 #include <array>
 #include <bit>
@@ -134,7 +134,7 @@ void Guarded(Digest& digest, const std::function<void()>& run)
     {
         run();
     }
-    catch (const standin::EngineAbort& abort)
+    catch (const kinema::host::KernelAbort& abort)
     {
         digest.AddText(abort.typeName);
         digest.AddText(abort.message);

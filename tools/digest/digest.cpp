@@ -4,7 +4,7 @@
 
 #include "tools/digest/digest.h"
 
-#include "tools/engine/engine.h"
+#include "tools/digest/recording_engine.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +15,7 @@ int main()
 {
     try
     {
-        const standin::ModuleFile& module = standin::SharedModule();
+        const kinema::host::ModuleFile& module = recording::SharedModule();
         for (std::size_t i = 0; i < kinema::exports::Count; ++i)
         {
             const kinema::exports::Row& row = kinema::exports::Table[i];

@@ -1,6 +1,6 @@
 #include "jobs/animate_jobs.h"
 #include "tools/digest/digest.h"
-#include "tools/engine/engine.h"
+#include "tools/digest/recording_engine.h"
 
 #include <vector>
 
@@ -83,12 +83,12 @@ void RunJob(Kernel kernel, digest::Corpus& corpus, digest::Digest& digest, Recor
     job.smoothing = corpus.Int(0, 1) ? corpus.Float() : static_cast<float>(corpus.Int(0, 4)) * 0.25f;
     job.output = output.view;
 
-    standin::ResetLog();
+    recording::ResetLog();
     digest::Guarded(digest, [&] { kernel(&record, nullptr, nullptr, nullptr, 0); });
     for (const T& element : output.elements)
         digest.Add(element);
-    digest.Add(standin::Log().readChecks);
-    digest.Add(standin::Log().writeChecks);
+    digest.Add(recording::Log().readChecks);
+    digest.Add(recording::Log().writeChecks);
 }
 
 template <typename T, typename Kernel>

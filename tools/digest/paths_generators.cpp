@@ -1,6 +1,6 @@
 #include "core/engine_array.h"
 #include "tools/digest/digest.h"
-#include "tools/engine/engine.h"
+#include "tools/digest/recording_engine.h"
 
 #include <cstdint>
 #include <vector>
@@ -70,10 +70,10 @@ float Span(digest::Corpus& corpus)
 // the access tests the engine saw.
 template <typename Run> void GuardedCall(digest::Digest& digest, Run&& run)
 {
-    standin::ResetLog();
+    recording::ResetLog();
     digest::Guarded(digest, run);
-    digest.Add(standin::Log().readChecks);
-    digest.Add(standin::Log().writeChecks);
+    digest.Add(recording::Log().readChecks);
+    digest.Add(recording::Log().writeChecks);
 }
 
 } // namespace

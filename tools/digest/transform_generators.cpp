@@ -1,6 +1,6 @@
 #include "core/arithmetic.h"
 #include "tools/digest/digest.h"
-#include "tools/engine/engine.h"
+#include "tools/digest/recording_engine.h"
 
 #include <cstdint>
 #include <cstring>
@@ -167,13 +167,13 @@ KINEMA_DIGEST_GENERATOR(SteerBallisticVelocity)
     const float t = DrawFraction(corpus);
     const float epsilon = corpus.Int(0, 3) == 0 ? corpus.Float() : 1e-3f;
     Float3 out{};
-    standin::ResetLog();
+    recording::ResetLog();
     kernel(&origin, &target, &velocity, gravity, maxAngle, minSpeed, speedLimitFactor, t, epsilon, &out);
     digest.Add(out);
     // What the engine's slerp was handed, when it was called.
-    const auto& calls = standin::Log().slerpCalls;
+    const auto& calls = recording::Log().slerpCalls;
     digest.Add(static_cast<std::uint32_t>(calls.size()));
-    for (const standin::SlerpCall& call : calls)
+    for (const recording::SlerpCall& call : calls)
     {
         digest.Add(call.a);
         digest.Add(call.b);

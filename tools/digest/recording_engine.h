@@ -1,26 +1,25 @@
-// The engine as the tests see it: the host library's engine functions, each recording what
-// the module asked of it, and the module beside the test executable started with them.
+// The recording engine: the host library's engine functions, each recording what the module
+// asked of it, handed to the host library's start-up. The digests fold in what it records
+// (the checks asked, the slerp's arguments), and the tests read it.
 //
 // The abort function records the exception type name, the message, XMM6-XMM15 and the
-// thread's chain head as they were when it was entered, then throws EngineAbort (the host
-// library's KernelAbort), so the failing kernel's frames are unwound as they are when the
-// real engine raises its exception. The checks and the slerp record, then do what the host
-// library's do; the chain head is the host library's.
+// thread's chain head as they were when it was entered, then throws the host library's
+// KernelAbort, so the failing kernel's frames are unwound as they are when an engine raises
+// its exception. The checks and the slerp record, then do what the host library's do; the
+// chain head is the host library's.
 #pragma once
 
 #include "core/engine_array.h"
 #include "core/values.h"
-#include "tools/engine/module_file.h"
-
-#include <stdexcept>
+#include "kinema/host.hpp"
 
 #include <string>
 #include <vector>
 
-namespace standin
+namespace recording
 {
 
-using EngineAbort = kinema::host::KernelAbort;
+using kinema::host::ModuleFile;
 
 struct SlerpCall
 {
@@ -63,11 +62,7 @@ void Vector3Slerp(const kinema::Float3* a, const kinema::Float3* b, float t, kin
 
 // The abort function as the resolver hands it out: an assembly entry that captures
 // XMM6-XMM15 before any compiled code can touch them.
-extern "C" void StandInAbortEntry(const char* typeName, const char* message);
-
-// Calls fn(arg0, 0, 0, 0, 0), a job body's five arguments, with XMM6-XMM15 loaded from
-// vectors (160 bytes); the registers are restored afterwards as the platform requires.
-extern "C" void CallWithVectorRegisters(const void* fn, void* arg0, const unsigned char* vectors);
+extern "C" void RecordingAbortEntry(const char* typeName, const char* message);
 
 // The host library's start-up with RecordingEngine(), its names added to the log.
 void StartRecording(const ModuleFile& module);
@@ -79,4 +74,8 @@ const ModuleFile& SharedModule();
 // with the same engine functions and log.
 const ModuleFile& ReferenceModule();
 
-} // namespace standin
+// The reference build of the module (every fast path compiled out), beside the running
+// executable.
+std::string ReferenceModulePath();
+
+} // namespace recording

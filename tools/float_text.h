@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-namespace standin
+namespace text
 {
 
 inline std::string FloatText(float value)
@@ -28,4 +28,4 @@ inline std::string Float3Text(const kinema::Float3& v)
     return "(" + FloatText(v.x) + ", " + FloatText(v.y) + ", " + FloatText(v.z) + ")";
 }
 
-} // namespace standin
+} // namespace text

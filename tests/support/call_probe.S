@@ -1,4 +1,4 @@
-/* StandInProbeCall(frame, result): the register probe of call_probe.cpp.
+/* ProbeCall(frame, result): the register probe of call_probe.cpp.
 
    Saves the caller's callee-saved registers, loads the frame's values into them and the
    frame's arguments into the argument registers and the outgoing stack slots, calls the
@@ -17,10 +17,10 @@
        stack arguments, rsp + 96 frame, rsp + 104 result, rsp + 112 saved XMM6-XMM15. */
     .text
     .p2align 4
-    .globl StandInProbeCall
-    .def StandInProbeCall; .scl 2; .type 32; .endef
-    .seh_proc StandInProbeCall
-StandInProbeCall:
+    .globl ProbeCall
+    .def ProbeCall; .scl 2; .type 32; .endef
+    .seh_proc ProbeCall
+ProbeCall:
     pushq %rbp
     .seh_pushreg %rbp
     pushq %rbx
@@ -149,13 +149,13 @@ StandInProbeCall:
     ret
     .seh_endproc
 
-    /* StandInClobberCalleeSaved(): breaks the convention on purpose (rbx and XMM6 changed, not
+    /* ClobberCalleeSaved(): breaks the convention on purpose (rbx and XMM6 changed, not
        restored), so that the tests can see the probe notice it. */
     .p2align 4
-    .globl StandInClobberCalleeSaved
-    .def StandInClobberCalleeSaved; .scl 2; .type 32; .endef
-    .seh_proc StandInClobberCalleeSaved
-StandInClobberCalleeSaved:
+    .globl ClobberCalleeSaved
+    .def ClobberCalleeSaved; .scl 2; .type 32; .endef
+    .seh_proc ClobberCalleeSaved
+ClobberCalleeSaved:
     .seh_endprologue
     notq %rbx
     pcmpeqd %xmm6, %xmm6
@@ -168,9 +168,9 @@ StandInClobberCalleeSaved:
        rsp + 64 frame, rsp + 72 result. */
     .text
     .p2align 4
-    .globl StandInProbeCall
-    .type StandInProbeCall, @function
-StandInProbeCall:
+    .globl ProbeCall
+    .type ProbeCall, @function
+ProbeCall:
     .cfi_startproc
     pushq %rbp
     .cfi_adjust_cfa_offset 8
@@ -264,19 +264,19 @@ StandInProbeCall:
     .cfi_restore %rbp
     ret
     .cfi_endproc
-    .size StandInProbeCall, . - StandInProbeCall
+    .size ProbeCall, . - ProbeCall
 
-    /* StandInClobberCalleeSaved(): breaks the convention on purpose (rbx changed, not restored),
+    /* ClobberCalleeSaved(): breaks the convention on purpose (rbx changed, not restored),
        so that the tests can see the probe notice it. */
     .p2align 4
-    .globl StandInClobberCalleeSaved
-    .type StandInClobberCalleeSaved, @function
-StandInClobberCalleeSaved:
+    .globl ClobberCalleeSaved
+    .type ClobberCalleeSaved, @function
+ClobberCalleeSaved:
     .cfi_startproc
     notq %rbx
     ret
     .cfi_endproc
-    .size StandInClobberCalleeSaved, . - StandInClobberCalleeSaved
+    .size ClobberCalleeSaved, . - ClobberCalleeSaved
 
     .section .note.GNU-stack, "", @progbits
 

@@ -1,36 +1,12 @@
-/* Register probes for testing the module's entry and abort paths.
-
-   StandInAbortEntry(typeName, message) is the abort function the engine stand-in hands
-   out: it stores XMM6-XMM15 as they are on entry, before compiled code can touch them,
-   then continues in StandInAbort.
-
-   CallWithVectorRegisters(fn, arg0, vectors) loads XMM6-XMM15 from vectors (160 bytes) and
-   calls fn(arg0, 0, 0, 0, 0). On Windows it saves and restores XMM6-XMM15 around the call,
-   as the convention requires, with unwind information that restores them when an
-   exception passes through. */
+/* CallWithVectorRegisters(fn, arg0, vectors) loads XMM6-XMM15 from vectors (160 bytes) and
+   calls fn(arg0, 0, 0, 0, 0), a job body's five arguments: for testing that the module's abort
+   path hands the engine the vector registers its caller had. On Windows it saves and
+   restores XMM6-XMM15 around the call, as the convention requires, with unwind information
+   that restores them when an exception passes through. */
 
 #if defined(_WIN32)
 
     .text
-    .p2align 4
-    .globl StandInAbortEntry
-    .def StandInAbortEntry; .scl 2; .type 32; .endef
-    .seh_proc StandInAbortEntry
-StandInAbortEntry:
-    .seh_endprologue
-    movups %xmm6, standInAbortVectors + 0 * 16(%rip)
-    movups %xmm7, standInAbortVectors + 1 * 16(%rip)
-    movups %xmm8, standInAbortVectors + 2 * 16(%rip)
-    movups %xmm9, standInAbortVectors + 3 * 16(%rip)
-    movups %xmm10, standInAbortVectors + 4 * 16(%rip)
-    movups %xmm11, standInAbortVectors + 5 * 16(%rip)
-    movups %xmm12, standInAbortVectors + 6 * 16(%rip)
-    movups %xmm13, standInAbortVectors + 7 * 16(%rip)
-    movups %xmm14, standInAbortVectors + 8 * 16(%rip)
-    movups %xmm15, standInAbortVectors + 9 * 16(%rip)
-    jmp StandInAbort
-    .seh_endproc
-
     /* Frame: rsp + 0 home area, rsp + 32 fifth argument, rsp + 48 saved XMM6-XMM15. */
     .p2align 4
     .globl CallWithVectorRegisters
@@ -94,25 +70,6 @@ CallWithVectorRegisters:
 #else
 
     .text
-    .p2align 4
-    .globl StandInAbortEntry
-    .type StandInAbortEntry, @function
-StandInAbortEntry:
-    .cfi_startproc
-    movups %xmm6, standInAbortVectors + 0 * 16(%rip)
-    movups %xmm7, standInAbortVectors + 1 * 16(%rip)
-    movups %xmm8, standInAbortVectors + 2 * 16(%rip)
-    movups %xmm9, standInAbortVectors + 3 * 16(%rip)
-    movups %xmm10, standInAbortVectors + 4 * 16(%rip)
-    movups %xmm11, standInAbortVectors + 5 * 16(%rip)
-    movups %xmm12, standInAbortVectors + 6 * 16(%rip)
-    movups %xmm13, standInAbortVectors + 7 * 16(%rip)
-    movups %xmm14, standInAbortVectors + 8 * 16(%rip)
-    movups %xmm15, standInAbortVectors + 9 * 16(%rip)
-    jmp StandInAbort
-    .cfi_endproc
-    .size StandInAbortEntry, . - StandInAbortEntry
-
     .p2align 4
     .globl CallWithVectorRegisters
     .type CallWithVectorRegisters, @function

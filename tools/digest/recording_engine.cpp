@@ -1,11 +1,12 @@
-#include "tools/engine/engine.h"
+#include "tools/digest/recording_engine.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
-namespace standin
+namespace recording
 {
 
 namespace
@@ -22,7 +23,7 @@ EngineLog& TheLog()
 // The module must never call a function it did not ask for by a known name.
 void UnknownEngineFunction()
 {
-    std::fputs("engine stand-in: the module called a function resolved under an unknown name\n", stderr);
+    std::fputs("recording engine: the module called a function resolved under an unknown name\n", stderr);
     std::abort();
 }
 
@@ -47,11 +48,11 @@ void RecordingSlerp(const KinemaFloat3* a, const KinemaFloat3* b, float t, Kinem
 
 } // namespace
 
-// Called by StandInAbortEntry once it has stored the vector registers.
-extern "C" unsigned char standInAbortVectors[10][16];
-unsigned char standInAbortVectors[10][16];
+// Called by RecordingAbortEntry once it has stored the vector registers.
+extern "C" unsigned char recordingAbortVectors[10][16];
+unsigned char recordingAbortVectors[10][16];
 
-extern "C" [[noreturn]] void StandInAbort(const char* typeName, const char* message)
+extern "C" [[noreturn]] void RecordingAbort(const char* typeName, const char* message)
 {
     {
         std::lock_guard lock(logMutex);
@@ -59,10 +60,10 @@ extern "C" [[noreturn]] void StandInAbort(const char* typeName, const char* mess
         ++log.aborts;
         log.abortType = typeName;
         log.abortMessage = message;
-        std::memcpy(log.abortVectors, standInAbortVectors, sizeof log.abortVectors);
+        std::memcpy(log.abortVectors, recordingAbortVectors, sizeof log.abortVectors);
         log.chainHeadAtAbort = *ChainHead();
     }
-    throw EngineAbort{typeName, message};
+    throw kinema::host::KernelAbort{typeName, message};
 }
 
 EngineLog& Log()
@@ -79,7 +80,7 @@ void ResetLog()
 const kinema::host::EngineFunctions& RecordingEngine()
 {
     static const kinema::host::EngineFunctions engine{
-        .abort = &StandInAbortEntry,
+        .abort = &RecordingAbortEntry,
         .checkWrite = &CheckWrite,
         .checkRead = &CheckRead,
         .vector3Slerp = &RecordingSlerp,
@@ -147,9 +148,19 @@ const ModuleFile& StartedOnce(const std::string& path)
 
 } // namespace
 
+std::string ReferenceModulePath()
+{
+#if defined(_WIN32)
+    constexpr const char fileName[] = "kinema_kernels_reference.dll";
+#else
+    constexpr const char fileName[] = "libkinema_kernels_reference.so";
+#endif
+    return (std::filesystem::path(kinema::host::ExecutableDirectory()) / fileName).string();
+}
+
 const ModuleFile& SharedModule()
 {
-    static const ModuleFile& module = StartedOnce(DefaultModulePath());
+    static const ModuleFile& module = StartedOnce(kinema::host::DefaultModulePath());
     return module;
 }
 
@@ -159,4 +170,4 @@ const ModuleFile& ReferenceModule()
     return module;
 }
 
-} // namespace standin
+} // namespace recording

@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <string>
 
-namespace standin
+namespace test
 {
 
 struct KernelArgument
@@ -50,6 +50,6 @@ ProbedCall CallPreservingRegisters(const void* function, std::initializer_list<K
                                    const CalleeSavedState& state);
 
 // A function that changes rbx (and on Windows XMM6) without restoring them: the probe's own test.
-extern "C" void StandInClobberCalleeSaved();
+extern "C" void ClobberCalleeSaved();
 
-} // namespace standin
+} // namespace test

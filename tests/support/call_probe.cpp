@@ -1,4 +1,4 @@
-#include "tools/engine/call_probe.h"
+#include "tests/support/call_probe.h"
 
 #include <cstddef>
 #include <cstring>
@@ -31,9 +31,9 @@ static_assert(offsetof(ProbeResult, integerResult) == 224 && offsetof(ProbeResul
 
 } // namespace
 
-extern "C" void StandInProbeCall(const ProbeFrame* frame, ProbeResult* result);
+extern "C" void ProbeCall(const ProbeFrame* frame, ProbeResult* result);
 
-namespace standin
+namespace test
 {
 
 KernelArgument FloatArgument(float value)
@@ -82,7 +82,7 @@ ProbedCall CallPreservingRegisters(const void* function, std::initializer_list<K
     if (stack > 8) throw std::invalid_argument("the probe passes at most eight arguments on the stack");
 
     ProbeResult result{};
-    StandInProbeCall(&frame, &result);
+    ProbeCall(&frame, &result);
 
     static const char* const names[] = {"rbx", "rbp", "rdi", "rsi", "r12", "r13", "r14", "r15"};
     ProbedCall call{result.integerResult, static_cast<std::uint32_t>(result.floatResult), {}};
@@ -95,4 +95,4 @@ ProbedCall CallPreservingRegisters(const void* function, std::initializer_list<K
     return call;
 }
 
-} // namespace standin
+} // namespace test
