@@ -19,9 +19,11 @@
 #include "module/kernel_bodies.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace kinema::exports
 {
@@ -200,6 +202,14 @@ template <Export Tag> CBody<Tag> CKernel(const host::ModuleFile& file)
 template <Export Tag> CBody<Tag> CKernel(const host::Module& module)
 {
     return reinterpret_cast<CBody<Tag>>(module.KernelAddresses()[Traits<Tag>::row]);
+}
+
+// A whole-range view over elements, as the kernels' bodies take it: the host library's ViewOf
+// in the bodies' own record type, whose layout the public record has.
+template <typename Element> ArrayView ViewOf(std::vector<Element>& elements)
+{
+    static_assert(sizeof(ArrayView) == sizeof(KinemaArrayView));
+    return std::bit_cast<ArrayView>(host::ViewOf(elements));
 }
 
 // Calls visit.template operator()<Tag>() for every tag, in table order: for tables over all

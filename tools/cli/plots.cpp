@@ -17,13 +17,9 @@ using kinema::Float3;
 // An engine array of Float3 over the whole of its elements, its handle matching its word.
 struct PointArray
 {
-    explicit PointArray(std::vector<Float3> initial) : elements(std::move(initial))
+    explicit PointArray(std::vector<Float3> initial)
+        : elements(std::move(initial)), view(kinema::exports::ViewOf(elements))
     {
-        view.buffer = elements.data();
-        view.length = static_cast<std::int32_t>(elements.size());
-        view.minIndex = 0;
-        view.maxIndex = view.length - 1;
-        view.safety = {&versionWord, 8u, 0u};
     }
     PointArray(const PointArray&) = delete;
 
@@ -36,8 +32,7 @@ struct PointArray
     }
 
     std::vector<Float3> elements;
-    std::uint32_t versionWord = 8;
-    ArrayView view{};
+    ArrayView view;
 };
 
 // t = i / n for i = 0..n: the division is exact wherever the quotient is representable, so

@@ -19,18 +19,13 @@ namespace
 // A whole-range engine array of Float3 whose safety handle matches its version word.
 struct DemoArray
 {
-    explicit DemoArray(std::vector<Float3> initial) : elements(std::move(initial))
+    explicit DemoArray(std::vector<Float3> initial)
+        : elements(std::move(initial)), view(kinema::exports::ViewOf(elements))
     {
-        view.buffer = elements.data();
-        view.length = static_cast<std::int32_t>(elements.size());
-        view.minIndex = 0;
-        view.maxIndex = view.length - 1;
-        view.safety = {&versionWord, 8u, 1u};
     }
 
     std::vector<Float3> elements;
-    std::uint32_t versionWord = 8;
-    ArrayView view{};
+    ArrayView view;
 };
 
 // Points as short decimals, one path per line.
