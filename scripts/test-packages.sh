@@ -66,7 +66,10 @@ echo "test-packages: the zip's DLL: $(tr -d '\r' < "$work/dll-check.txt" | tail 
 # The host DLL through its import library and the C header alone.
 x86_64-w64-mingw32-gcc -std=c99 -Wall -Werror -DKINEMA_EXPECTED_VERSION="\"$version\"" \
   -I"$windows_tree/include" examples/consumer.c "$windows_tree/lib/kinema_host.lib" -o "$windows_tree/bin/consumer.exe"
-if x86_64-w64-mingw32-objdump -p "$windows_tree/bin/consumer.exe" | grep -q 'DLL Name: kinema_host.dll'; then :; else
+# The import table goes to a file first: grep -q in a pipe may stop reading early, and under
+# pipefail objdump's broken pipe would fail the check at random.
+x86_64-w64-mingw32-objdump -p "$windows_tree/bin/consumer.exe" > "$work/consumer-headers.txt"
+if grep -q 'DLL Name: kinema_host.dll' "$work/consumer-headers.txt"; then :; else
   echo "test-packages: the consumer does not import kinema_host.dll" >&2
   exit 1
 fi
