@@ -125,6 +125,12 @@ def other_names(source, name):
     return path
 
 
+def elf_architecture(module):
+    """The architecture an ELF module is built for, as the tool names it."""
+    machine, = struct.unpack_from("<H", pathlib.Path(module).read_bytes(), 18)
+    return {62: "x86-64", 183: "AArch64"}[machine]
+
+
 def hostile_copies(module):
     """(label, file, stderr pattern): files that must be refused with one clear line."""
     data = pathlib.Path(module).read_bytes()
@@ -147,8 +153,8 @@ def hostile_copies(module):
             (f"{stem} dynamic symbols past the end",
              patched(module, f"{stem}.dynsym", {dynsym + 24: struct.pack("<Q", len(data) - 8)}),
              r"the dynamic symbol table lies outside the file"),
-            (f"{stem} built for AArch64", patched(module, f"{stem}.aarch64", {18: struct.pack("<H", 183)}),
-             r"built for AArch64"),
+            (f"{stem} built for i386", patched(module, f"{stem}.i386", {18: struct.pack("<H", 3)}),
+             r"built for x86, not x86-64 or AArch64"),
             (f"{stem} as 32-bit ELF", patched(module, f"{stem}.elf32", {4: b"\x01"}), r"32-bit"),
             (f"{stem} section table past the end",
              patched(module, f"{stem}.shoff", {0x28: struct.pack("<Q", len(data) + 4096)}),
@@ -289,7 +295,7 @@ def main():
     options = parser.parse_args()
     global pool
     pool = concurrent.futures.ThreadPoolExecutor(max_workers=4)
-    if options.runner:
+    if options.runner and "wine" in pathlib.Path(options.runner).name:
         # Every case starts the tool under Wine. Without a server that outlives each process,
         # Wine starts its server and devices anew each time (seconds per case); this one stays
         # up across the cases and exits by itself 30 s after the last.
@@ -323,7 +329,7 @@ def main():
         kept += ["format       PE32+ DLL, x86-64", "imports      none", "entry point  none",
                  "unwind       218 of 218 exports covered"]
     else:
-        kept += ["format       ELF 64-bit shared object, x86-64"]
+        kept += [f"format       ELF 64-bit shared object, {elf_architecture(m)}"]
     expect(f"info {pathlib.Path(m).name}", ["info", m], 0, kept)
     for label, arguments, status, stderr in [
         ("info without a file", ["info"], 2, r"expected one MODULE"),
@@ -343,6 +349,16 @@ def main():
         hostile += hostile_copies(other)
     for label, path, stderr in hostile:
         expect(f"info refuses {label}", ["info", path], 1, [], stderr)
+    if not native:
+        # The Linux module of the other architecture keeps the contract, and only its own
+        # architecture's host loads it.
+        other_machine, other_architecture = (62, "x86-64") if elf_architecture(m) == "AArch64" else (183, "AArch64")
+        foreign = patched(m, f"{pathlib.Path(m).name}.{other_architecture}", {18: struct.pack("<H", other_machine)})
+        expect(f"info reads an {other_architecture} module", ["info", foreign], 0,
+               [f"format       ELF 64-bit shared object, {other_architecture}", "contract     kept",
+                f"start-up     not run: this platform cannot load an {other_architecture} module"])
+        expect(f"call refuses an {other_architecture} module", ["call", foreign, "DistanceSquared3", "1,2,3", "4,6,3"],
+               1, [], rf"built for {other_architecture}, not {elf_architecture(m)}, the architecture this host runs")
 
     for label, arguments, stdout in [
         ("a float result", ["DistanceSquared3", "1,2,3", "4,6,3"], ["result = 25 [0x41C80000]"]),
