@@ -145,10 +145,11 @@ namespace
 {
 
 using DigestFunction = std::uint64_t (*)(void* exportAddress,
-                                         const std::function<void(int, std::uint64_t)>& afterCall);
+                                         const std::function<void(int, std::uint64_t)>& afterCall, NanBits nans);
 
 template <kinema::exports::Export Tag>
-std::uint64_t DigestOf(void* exportAddress, const std::function<void(int, std::uint64_t)>& afterCall)
+std::uint64_t DigestOf(void* exportAddress, const std::function<void(int, std::uint64_t)>& afterCall,
+                       NanBits nans)
 {
     constexpr kinema::exports::Export first = kinema::exports::FirstOfItsKernel<Tag>();
     // The second export of a name must have its first's signature to share its generator.
@@ -157,7 +158,7 @@ std::uint64_t DigestOf(void* exportAddress, const std::function<void(int, std::u
     Digest seed;
     seed.AddText(kinema::exports::Traits<Tag>::kernel);
     Corpus corpus(seed.Value());
-    Digest digest;
+    Digest digest(nans);
     for (int call = 0; call < CallsPerExport; ++call)
     {
         Generate<first>(kernel, corpus, digest);
@@ -178,9 +179,9 @@ constexpr auto DigestByRow = []<std::size_t... Rows>(std::index_sequence<Rows...
 } // namespace
 
 std::uint64_t DigestOfExport(kinema::exports::Export tag, void* exportAddress,
-                             const std::function<void(int, std::uint64_t)>& afterCall)
+                             const std::function<void(int, std::uint64_t)>& afterCall, NanBits nans)
 {
-    return DigestByRow[kinema::exports::RowOf(tag)](exportAddress, afterCall);
+    return DigestByRow[kinema::exports::RowOf(tag)](exportAddress, afterCall, nans);
 }
 
 } // namespace digest

@@ -12,11 +12,13 @@
 #include "core/values.h"
 #include "host/kernel_registry.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace digest
@@ -46,19 +48,59 @@ class Corpus
     std::uint64_t state_;
 };
 
+// How a digest takes the NaNs among the floats it is given.
+enum class NanBits
+{
+    // Every bit: the golden digests of the x86-64 artifacts, which agree to the bit.
+    Exact,
+    // Every NaN as one value (0x7FC00000), every other float and every other value exactly. An
+    // AArch64 processor gives +NaN (0x7FC00000) where x86 gives -NaN (0xFFC00000) for an invalid
+    // operation, and hands on a signalling NaN before a quiet first operand: the arm64 module
+    // agrees with x86 on every value that is not NaN and on where NaN appears, not on NaN bits.
+    Canonical,
+};
+
+// The values a digest reads as floats: float and the records made of floats alone.
+template <typename T>
+constexpr bool IsFloatRecord = std::is_same_v<T, float> || std::is_same_v<T, kinema::Float2> ||
+                               std::is_same_v<T, kinema::Float3> || std::is_same_v<T, kinema::Float4> ||
+                               std::is_same_v<T, kinema::Quat>;
+
 // FNV-1a over the bytes of everything added.
 class Digest
 {
   public:
+    explicit Digest(NanBits nans = NanBits::Exact) : nans_(nans) {}
+
     void AddBytes(const void* data, std::size_t size);
 
-    template <typename T> void Add(const T& value) { AddBytes(&value, sizeof value); }
+    // A float record's floats, each canonical when the digest asks; any other value holds no
+    // float, so that a canonical digest cannot miss one.
+    template <typename T> void Add(const T& value)
+    {
+        static_assert(IsFloatRecord<T> || std::is_integral_v<T> || std::is_enum_v<T>,
+                      "a digested value is a float record or holds no float");
+        if constexpr (IsFloatRecord<T>)
+            if (nans_ == NanBits::Canonical)
+            {
+                float floats[sizeof value / sizeof(float)];
+                std::memcpy(floats, &value, sizeof floats);
+                for (float& f : floats)
+                    if (f != f) f = std::bit_cast<float>(CanonicalNan);
+                AddBytes(floats, sizeof floats);
+                return;
+            }
+        AddBytes(&value, sizeof value);
+    }
 
     void AddText(const std::string& text) { AddBytes(text.data(), text.size()); }
 
     std::uint64_t Value() const { return value_; }
 
+    static constexpr std::uint32_t CanonicalNan = 0x7FC00000u;
+
   private:
+    NanBits nans_;
     std::uint64_t value_ = 0xCBF29CE484222325ull;
 };
 
@@ -92,9 +134,11 @@ KINEMA_KERNEL_EXPORTS(KINEMA_DIGEST_DECLARE_GENERATOR)
 
 // The digest of the export tag over the corpus seeded by its kernel's name (both exports of one
 // name see the same inputs); exportAddress is the export in a loaded module. afterCall, when
-// given, sees the call's number and the running digest after each call.
+// given, sees the call's number and the running digest after each call. nans chooses the
+// golden file it compares with: golden_digests.txt (Exact) or golden_digests_nan_canonical.txt.
 std::uint64_t DigestOfExport(kinema::exports::Export tag, void* exportAddress,
-                             const std::function<void(int, std::uint64_t)>& afterCall = {});
+                             const std::function<void(int, std::uint64_t)>& afterCall = {},
+                             NanBits nans = NanBits::Exact);
 
 } // namespace digest
 
