@@ -82,8 +82,8 @@ TEST(NanCanonicalDigest, EveryExportGivesTheX86ModulesCanonicalDigest)
     for (std::size_t i = 0; i < kinema::exports::Count; ++i)
     {
         const kinema::exports::Row& row = kinema::exports::Table[i];
-        const std::uint64_t value = digest::DigestOfExport(static_cast<kinema::exports::Export>(i),
-                                                           module.Get<void*>(row.hash), {}, NanBits::Canonical);
+        const std::uint64_t value = digest::DigestOfExport(
+            static_cast<kinema::exports::Export>(i), module.Get<void*>(row.hash), {}, NanBits::Canonical);
         char text[32];
         std::snprintf(text, sizeof text, "%016" PRIx64, value);
         const auto expected = golden.find(row.hash);

@@ -145,7 +145,8 @@ namespace
 {
 
 using DigestFunction = std::uint64_t (*)(void* exportAddress,
-                                         const std::function<void(int, std::uint64_t)>& afterCall, NanBits nans);
+                                         const std::function<void(int, std::uint64_t)>& afterCall,
+                                         NanBits nans);
 
 template <kinema::exports::Export Tag>
 std::uint64_t DigestOf(void* exportAddress, const std::function<void(int, std::uint64_t)>& afterCall,

@@ -62,9 +62,9 @@ enum class NanBits
 
 // The values a digest reads as floats: float and the records made of floats alone.
 template <typename T>
-constexpr bool IsFloatRecord = std::is_same_v<T, float> || std::is_same_v<T, kinema::Float2> ||
-                               std::is_same_v<T, kinema::Float3> || std::is_same_v<T, kinema::Float4> ||
-                               std::is_same_v<T, kinema::Quat>;
+constexpr bool IsFloatRecord =
+    std::is_same_v<T, float> || std::is_same_v<T, kinema::Float2> || std::is_same_v<T, kinema::Float3> ||
+    std::is_same_v<T, kinema::Float4> || std::is_same_v<T, kinema::Quat>;
 
 // FNV-1a over the bytes of everything added.
 class Digest
