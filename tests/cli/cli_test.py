@@ -425,6 +425,18 @@ def main():
         assert sum(line.startswith("pass  ") for line in lines) == 72, lines
 
     verify("check prints one line per export", one_line_per_export, checked)
+    traced = expect("check --trace", ["check", m, "--trace", "DistanceSquared3"], 0, ["72 passed, 0 failed"])
+
+    def trace_ends_at_the_digest():
+        lines = traced.result()[1].splitlines()
+        calls = [line.split() for line in lines if line.startswith("  ")]
+        assert {fields[0] for fields in calls} == {"a83735b7c0a11424acbbeb20b66fb291"}, calls[:3]
+        assert [int(fields[2]) for fields in calls] == list(range(len(calls))) and len(calls) > 1000, len(calls)
+        row = next(line for line in lines if line.startswith("pass  a83735b7c0a11424acbbeb20b66fb291"))
+        assert calls[-1][3] == row.split()[-1], (calls[-1], row)
+
+    verify("check --trace: the traced kernel's running digest, call by call, ends at its digest",
+           trace_ends_at_the_digest, traced)
     written = work / "written_golden.txt"
     wrote = expect("check --write-golden", ["check", m, "--write-golden", written], 0, ["wrote"])
     golden_rows = [l for l in pathlib.Path(options.golden).read_text().splitlines() if not l.startswith("#")]
@@ -447,6 +459,7 @@ def main():
         ("check with a missing golden file", ["check", m, "--golden", missing], 2, [], r"cannot be read"),
         ("check without a module", ["check"], 2, [], r"expected a MODULE"),
         ("check with an unknown option", ["check", m, "--fast"], 2, [], r"unknown option --fast"),
+        ("check --trace of no kernel", ["check", m, "--trace", "Nothing3"], 2, [], r"no kernel is called 'Nothing3'"),
         ("check with both golden options", ["check", m, "--golden", written, "--write-golden", altered], 2, [],
          r"exclude each other"),
         ("check on a missing path", ["check", missing], 2, [], r"no such file"),

@@ -1,6 +1,5 @@
 // The digest corpus: the seeded generator, the digest, and one export's digest over
-// CallsPerExport calls. Shared by kinema_digest and the command-line tool's conformance check,
-// so both compute the same digests from the same calls.
+// CallsPerExport calls, run by the command-line tool's conformance check (kinema check).
 
 #include "tools/digest/digest.h"
 

@@ -6,7 +6,7 @@
 // A kernel family adds the generator for each of its kernels with KINEMA_DIGEST_GENERATOR
 // in its own file. The digest of every export is reached through one table over the export
 // registry, so a kernel without a generator leaves its Generate specialisation undefined and the
-// tools that digest (kinema_digest, kinema check) fail to link.
+// command-line tool, whose `check` runs the corpus, fails to link.
 #pragma once
 
 #include "core/values.h"
