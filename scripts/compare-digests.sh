@@ -2,12 +2,15 @@
 # Runs `kinema check` on every artifact (the Linux module built by gcc and by clang, natively,
 # the DLL under Wine, and the reference build of each, with every fast path compiled out) and
 # fails unless each one's digests equal the golden digests committed in
-# tools/digest/golden_digests.txt. A fault that all artifacts share changes the digests and
-# fails here too, not only a difference between them. Each artifact is checked by the tool
-# built with it, by the same compiler. Build the linux, linux-clang and windows presets first.
+# tools/digest/golden_digests.txt, NaN bits included. A fault that all artifacts share changes
+# the digests and fails here too, not only a difference between them. Each artifact is checked
+# by the tool built with it, by the same compiler. Each must also equal the NaN-canonical golden
+# digests (tools/digest/golden_digests_nan_canonical.txt, every NaN digested as one value),
+# which other platforms are held to; that file comes from these artifacts. Build the linux,
+# linux-clang and windows presets first.
 #
 #   scripts/compare-digests.sh               compare
-#   scripts/compare-digests.sh --regenerate  rewrite the golden file from the Linux module,
+#   scripts/compare-digests.sh --regenerate  rewrite both golden files from the Linux module,
 #                                            after checking that the clang module and the DLL
 #                                            agree with it; only for a deliberate change of
 #                                            results
@@ -15,6 +18,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 golden=tools/digest/golden_digests.txt
+canonical=tools/digest/golden_digests_nan_canonical.txt
 out=build/digests
 mkdir -p "$out"
 
@@ -43,29 +47,39 @@ for preset in linux linux-clang windows; do
 done
 
 if [ "${1:-}" = "--regenerate" ]; then
-  check linux --write-golden "$out/linux.txt" > /dev/null
-  for artifact in linux-clang windows; do
-    # The Windows tool writes through Wine: a path relative to the project folder works for both.
-    check "$artifact" --write-golden "$out/$artifact.txt" > /dev/null
-    if ! diff -u --strip-trailing-cr "$out/linux.txt" "$out/$artifact.txt"; then
-      echo "compare-digests: the $artifact artifact computes other bits than linux; golden file left alone" >&2
-      exit 1
-    fi
+  for mode in exact nan-canonical; do
+    options=()
+    [ "$mode" = exact ] || options=(--nan-canonical)
+    check linux "${options[@]}" --write-golden "$out/linux-$mode.txt" > /dev/null
+    for artifact in linux-clang windows; do
+      # The Windows tool writes through Wine: a path relative to the project folder works for both.
+      check "$artifact" "${options[@]}" --write-golden "$out/$artifact-$mode.txt" > /dev/null
+      if ! diff -u --strip-trailing-cr "$out/linux-$mode.txt" "$out/$artifact-$mode.txt"; then
+        echo "compare-digests: the $artifact artifact computes other bits than linux; golden files left alone" >&2
+        exit 1
+      fi
+    done
   done
-  cp "$out/linux.txt" "$golden"
-  echo "compare-digests: wrote $golden ($(grep -vc '^#' "$golden") kernel exports)"
+  cp "$out/linux-exact.txt" "$golden"
+  cp "$out/linux-nan-canonical.txt" "$canonical"
+  echo "compare-digests: wrote $golden and $canonical ($(grep -vc '^#' "$golden") kernel exports)"
   exit 0
 fi
 
 failed=0
 for artifact in "${artifacts[@]}"; do
-  if check "$artifact" --golden "$golden" | tr -d '\r' > "$out/$artifact.txt"; then :; else
-    grep -v '^pass' "$out/$artifact.txt" || true
-    echo "compare-digests: the $artifact artifact's digests differ from $golden" >&2
-    failed=1
-    continue
-  fi
-  echo "compare-digests: $artifact: $(tail -n 1 "$out/$artifact.txt")"
+  for file in "$golden" "$canonical"; do
+    options=(--golden "$file")
+    [ "$file" = "$golden" ] || options+=(--nan-canonical)
+    result="$out/$artifact-$(basename "$file" .txt).txt"
+    if check "$artifact" "${options[@]}" | tr -d '\r' > "$result"; then :; else
+      grep -v '^pass' "$result" || true
+      echo "compare-digests: the $artifact artifact's digests differ from $file" >&2
+      failed=1
+      continue
+    fi
+    echo "compare-digests: $artifact against $(basename "$file"): $(tail -n 1 "$result")"
+  done
 done
 [ "$failed" -eq 0 ] || exit 1
 echo "compare-digests: $(grep -vc '^#' "$golden") kernel exports, every artifact equals the golden digests"

@@ -446,6 +446,23 @@ def main():
 
     verify("the written golden file equals tools/digest/golden_digests.txt", written_is_golden, wrote)
     expect("check against a golden file", ["check", m, "--golden", written], 0, ["72 passed, 0 failed"], after=wrote)
+    # NaN-canonical: the built-in canonical digests, and the file they are built from, which
+    # differs from the exact one in the rows of kernels that can return NaN.
+    expect("check --nan-canonical against the built-in canonical digests", ["check", m, "--nan-canonical"], 0,
+           ["72 passed, 0 failed"])
+    canonical_path = pathlib.Path(options.golden).with_name("golden_digests_nan_canonical.txt")
+    canonical_written = work / "written_canonical.txt"
+    wrote_canonical = expect("check --nan-canonical --write-golden",
+                             ["check", m, "--nan-canonical", "--write-golden", canonical_written], 0, ["wrote"])
+
+    def canonical_is_committed_and_differs_where_nan_can_appear():
+        canonical_rows = [l for l in canonical_written.read_text().splitlines() if not l.startswith("#")]
+        assert canonical_rows == [l for l in canonical_path.read_text().splitlines() if not l.startswith("#")]
+        differing = {a.split()[1] for a, b in zip(golden_rows, canonical_rows) if a != b}
+        assert "DistanceSquared3" in differing and "IsWithinDistance3" not in differing, differing
+
+    verify("the canonical file written equals tools/digest/golden_digests_nan_canonical.txt",
+           canonical_is_committed_and_differs_where_nan_can_appear, wrote_canonical)
     altered = work / "altered_golden.txt"
     altered.write_text("\n".join(golden_rows[:11] + [golden_rows[11][:-1] + ("0" if golden_rows[11][-1] != "0" else "1")]
                                  + golden_rows[12:] + ["0123456789abcdef0123456789abcdef Retired 0000000000000000"]) + "\n")

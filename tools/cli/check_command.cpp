@@ -1,6 +1,7 @@
 // kinema check MODULE: the digest corpus run through every kernel export and compared with the
 // golden digests, one line per export and a final "N passed, M failed".
 
+#include "tools/cli/canonical_golden_digests.inc"
 #include "tools/cli/command.h"
 #include "tools/cli/golden_digests.inc"
 #include "tools/cli/kernel_catalog.h"
@@ -22,8 +23,8 @@ namespace
 
 std::string CheckHelp()
 {
-    return "usage: kinema check MODULE [--golden FILE] [--trace KERNEL]\n"
-           "       kinema check MODULE --write-golden FILE\n"
+    return "usage: kinema check MODULE [--nan-canonical] [--golden FILE] [--trace KERNEL]\n"
+           "       kinema check MODULE [--nan-canonical] --write-golden FILE\n"
            "\n"
            "Conformance: runs the seeded digest corpus (20000 calls per export, special values,\n"
            "aborts included) through every kernel export of MODULE and compares each export's\n"
@@ -34,7 +35,11 @@ std::string CheckHelp()
            "  --write-golden FILE  compare nothing; write MODULE's digests to FILE as a golden file.\n"
            "                       For a deliberate change of results only.\n"
            "  --trace KERNEL       also print KERNEL's running digest after each of its calls; run it\n"
-           "                       on two modules and compare, to find the first call where they part\n";
+           "                       on two modules and compare, to find the first call where they part\n"
+           "  --nan-canonical      digest every NaN as one value, and compare with the built-in\n"
+           "                       NaN-canonical golden digests: for a platform whose NaNs carry\n"
+           "                       other sign or payload bits than x86's. Every result that is not\n"
+           "                       NaN still counts bit for bit, and so does where NaN appears\n";
 }
 
 struct Golden
@@ -86,6 +91,7 @@ std::string HexDigest(std::uint64_t value)
 int RunCheck(const std::vector<std::string>& arguments)
 {
     std::string modulePath, goldenPath, writePath, traced;
+    digest::NaNs nans = digest::NaNs::Exact;
     for (std::size_t i = 0; i < arguments.size(); ++i)
     {
         const std::string& argument = arguments[i];
@@ -97,6 +103,8 @@ int RunCheck(const std::vector<std::string>& arguments)
              : argument == "--trace" ? traced
                                      : writePath) = arguments[++i];
         }
+        else if (argument == "--nan-canonical")
+            nans = digest::NaNs::Canonical;
         else if (!argument.empty() && argument[0] == '-')
             throw UsageError("unknown option " + argument + " (see kinema check --help)");
         else if (modulePath.empty())
@@ -111,8 +119,10 @@ int RunCheck(const std::vector<std::string>& arguments)
         throw UsageError("--trace: no kernel is called '" + traced + "'");
     const std::map<std::string, Golden> golden =
         writePath.empty()
-            ? (goldenPath.empty() ? ParseGolden(EmbeddedGoldenDigests, "the built-in golden digests")
-                                  : ParseGolden(ReadFile(goldenPath), goldenPath))
+            ? (!goldenPath.empty() ? ParseGolden(ReadFile(goldenPath), goldenPath)
+               : nans == digest::NaNs::Exact
+                   ? ParseGolden(EmbeddedGoldenDigests, "the built-in golden digests")
+                   : ParseGolden(EmbeddedCanonicalGoldenDigests, "the built-in NaN-canonical golden digests"))
             : std::map<std::string, Golden>{};
 
     // The golden digests fold in what the engine was handed (the safety checks, the vector
@@ -124,8 +134,13 @@ int RunCheck(const std::vector<std::string>& arguments)
     recording::StartRecording(module);
     int passed = 0, failed = 0;
     std::string written =
-        "# Golden digests: one per kernel export, <hash> <name> <digest>, as kinema check --write-golden "
-        "writes them.\n"
+        nans == digest::NaNs::Exact
+            ? "# Golden digests: one per kernel export, <hash> <name> <digest>, as kinema check "
+              "--write-golden "
+              "writes them.\n"
+            : "# NaN-canonical golden digests (every NaN digested as one value), from the x86-64 module, as\n"
+              "# kinema check --nan-canonical --write-golden writes them.\n";
+    written +=
         "# Regenerate only for a deliberate change of results: scripts/compare-digests.sh --regenerate\n";
     for (const KernelEntry& entry : KernelCatalog())
     {
@@ -134,7 +149,7 @@ int RunCheck(const std::vector<std::string>& arguments)
             printCall = [&](int call, std::uint64_t running)
             { std::printf("  %s call %d %s\n", entry.hash, call, HexDigest(running).c_str()); };
         const std::string digest =
-            HexDigest(digest::DigestOfExport(entry.tag, module.Get<void*>(entry.hash), printCall));
+            HexDigest(digest::DigestOfExport(entry.tag, module.Get<void*>(entry.hash), nans, printCall));
         char row[128];
         std::snprintf(row, sizeof row, "%s %-32s %s", entry.hash, entry.name, digest.c_str());
         if (!writePath.empty())

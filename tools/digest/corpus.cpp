@@ -143,11 +143,12 @@ void Guarded(Digest& digest, const std::function<void()>& run)
 namespace
 {
 
-using DigestFunction = std::uint64_t (*)(void* exportAddress,
+using DigestFunction = std::uint64_t (*)(void* exportAddress, NaNs nans,
                                          const std::function<void(int, std::uint64_t)>& afterCall);
 
 template <kinema::exports::Export Tag>
-std::uint64_t DigestOf(void* exportAddress, const std::function<void(int, std::uint64_t)>& afterCall)
+std::uint64_t DigestOf(void* exportAddress, NaNs nans,
+                       const std::function<void(int, std::uint64_t)>& afterCall)
 {
     constexpr kinema::exports::Export first = kinema::exports::FirstOfItsKernel<Tag>();
     // The second export of a name must have its first's signature to share its generator.
@@ -156,7 +157,7 @@ std::uint64_t DigestOf(void* exportAddress, const std::function<void(int, std::u
     Digest seed;
     seed.AddText(kinema::exports::Traits<Tag>::kernel);
     Corpus corpus(seed.Value());
-    Digest digest;
+    Digest digest(nans);
     for (int call = 0; call < CallsPerExport; ++call)
     {
         Generate<first>(kernel, corpus, digest);
@@ -176,10 +177,10 @@ constexpr auto DigestByRow = []<std::size_t... Rows>(std::index_sequence<Rows...
 
 } // namespace
 
-std::uint64_t DigestOfExport(kinema::exports::Export tag, void* exportAddress,
+std::uint64_t DigestOfExport(kinema::exports::Export tag, void* exportAddress, NaNs nans,
                              const std::function<void(int, std::uint64_t)>& afterCall)
 {
-    return DigestByRow[kinema::exports::RowOf(tag)](exportAddress, afterCall);
+    return DigestByRow[kinema::exports::RowOf(tag)](exportAddress, nans, afterCall);
 }
 
 } // namespace digest

@@ -12,11 +12,14 @@
 #include "core/values.h"
 #include "host/kernel_registry.h"
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace digest
@@ -46,19 +49,61 @@ class Corpus
     std::uint64_t state_;
 };
 
-// FNV-1a over the bytes of everything added.
+// How a NaN is digested: Exact folds in its bits, sign and payload included, as x86 produces
+// them; Canonical folds every NaN in as the one value CanonicalNaN, so that a platform whose
+// NaNs carry other bits (ARM's default NaN is positive, x86's negative) digests alike wherever
+// it gives NaN in the same places and every other result bit for bit.
+enum class NaNs
+{
+    Exact,
+    Canonical,
+};
+constexpr std::uint32_t CanonicalNaN = 0x7FC00000u;
+
+// Records made of floats alone: digested float by float, so that Canonical can see each one.
+template <typename T>
+constexpr bool IsFloatRecord =
+    std::is_same_v<T, float> || std::is_same_v<T, kinema::Float2> || std::is_same_v<T, kinema::Float3> ||
+    std::is_same_v<T, kinema::Float4> || std::is_same_v<T, kinema::Quat> || std::is_same_v<T, kinema::Pose>;
+
+// FNV-1a over the bytes of everything added. A float record adds the same bytes in Exact mode
+// as its whole record would: its floats in order, without padding.
 class Digest
 {
   public:
+    explicit Digest(NaNs nans = NaNs::Exact) : nans_(nans) {}
+
     void AddBytes(const void* data, std::size_t size);
 
-    template <typename T> void Add(const T& value) { AddBytes(&value, sizeof value); }
+    template <typename T> void Add(const T& value)
+    {
+        if constexpr (IsFloatRecord<T>)
+        {
+            static_assert(sizeof(T) % sizeof(float) == 0);
+            for (const float f : std::bit_cast<std::array<float, sizeof(T) / sizeof(float)>>(value))
+                AddFloat(f);
+        }
+        else
+        {
+            // Anything else must hold no float, or Canonical would miss its NaNs.
+            static_assert(std::is_integral_v<T> || std::is_enum_v<T>, "digest floats through a float record");
+            AddBytes(&value, sizeof value);
+        }
+    }
 
     void AddText(const std::string& text) { AddBytes(text.data(), text.size()); }
 
     std::uint64_t Value() const { return value_; }
 
   private:
+    void AddFloat(float f)
+    {
+        const std::uint32_t bits =
+            nans_ == NaNs::Canonical && f != f ? CanonicalNaN : std::bit_cast<std::uint32_t>(f);
+        AddBytes(&bits, sizeof bits);
+    }
+
+    NaNs nans_;
     std::uint64_t value_ = 0xCBF29CE484222325ull;
 };
 
@@ -93,7 +138,7 @@ KINEMA_KERNEL_EXPORTS(KINEMA_DIGEST_DECLARE_GENERATOR)
 // The digest of the export tag over the corpus seeded by its kernel's name (both exports of one
 // name see the same inputs); exportAddress is the export in a loaded module. afterCall, when
 // given, sees the call's number and the running digest after each call.
-std::uint64_t DigestOfExport(kinema::exports::Export tag, void* exportAddress,
+std::uint64_t DigestOfExport(kinema::exports::Export tag, void* exportAddress, NaNs nans = NaNs::Exact,
                              const std::function<void(int, std::uint64_t)>& afterCall = {});
 
 } // namespace digest
