@@ -93,7 +93,7 @@ void ForgetSlerpCallsNowAndThen();
 void RegisterPerCall(const Comparison& comparison);
 
 // The point counts every per-point comparison runs at.
-inline const std::vector<std::int64_t> PointCounts = {16, 1024, 65536};
+inline const std::vector<std::int64_t> PointCounts = {2, 16, 1024, 65536};
 
 // "kernel[/variant]/side": the name each side is registered under.
 std::string BenchmarkName(const Comparison& comparison, const std::string& side);

@@ -157,7 +157,10 @@ void StoreElement(const ArrayView* view, std::int32_t index, const Element& elem
         std::memcpy(at + sizeof(float) * k, &floats[k], sizeof(float));
 }
 
-template <typename Element> Element ReadElement(const ArrayView* view, std::int32_t index)
+// Inlined into every caller: the tests are two compares and a load, cheaper than the call and the
+// element passed through memory that an out-of-line copy costs.
+template <typename Element>
+[[gnu::always_inline]] inline Element ReadElement(const ArrayView* view, std::int32_t index)
 {
     BoundsCheck(view, index);
     ReadCheck(view);
@@ -165,7 +168,7 @@ template <typename Element> Element ReadElement(const ArrayView* view, std::int3
 }
 
 template <typename Element>
-void WriteElement(const ArrayView* view, std::int32_t index, const Element& element)
+[[gnu::always_inline]] inline void WriteElement(const ArrayView* view, std::int32_t index, const Element& element)
 {
     BoundsCheck(view, index);
     WriteCheck(view);

@@ -1,30 +1,43 @@
 #!/usr/bin/env bash
-# Runs the digest tool on every artifact (the Linux module built by gcc and by clang, natively,
+# Runs `kinema check` on every artifact (the Linux module built by gcc and by clang, natively,
 # the DLL under Wine, and the reference build of each, with every fast path compiled out) and
 # fails unless each one's digests equal the golden digests committed in
-# tools/digest/golden_digests.txt. A fault that all artifacts share changes the digests and
-# fails here too, not only a difference between them. Each artifact comes with its own digest
-# tool and recording engine, built by the same compiler. Build the linux, linux-clang and
-# windows presets first.
+# tools/digest/golden_digests.txt, NaN bits included. A fault that all artifacts share changes
+# the digests and fails here too, not only a difference between them. Each artifact is checked
+# by the tool built with it, by the same compiler. Each must also equal the NaN-canonical golden
+# digests (tools/digest/golden_digests_nan_canonical.txt, every NaN digested as one value),
+# which other platforms are held to; that file comes from these artifacts. Build the linux,
+# linux-clang and windows presets first.
 #
 #   scripts/compare-digests.sh               compare
-#   scripts/compare-digests.sh --regenerate  rewrite the golden file from the Linux module,
+#   scripts/compare-digests.sh --regenerate  rewrite both golden files from the Linux module,
 #                                            after checking that the clang module and the DLL
 #                                            agree with it; only for a deliberate change of
 #                                            results
+# To find the first call on which two artifacts part, run each with --trace KERNEL and compare.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 golden=tools/digest/golden_digests.txt
+canonical=tools/digest/golden_digests_nan_canonical.txt
 out=build/digests
 mkdir -p "$out"
 
 artifacts=(linux linux-reference linux-clang linux-clang-reference windows windows-reference)
-run_linux() { build/linux/bin/kinema_digest; }
-run_linux-clang() { build/linux-clang/bin/kinema_digest; }
-run_windows() { scripts/wine-run.sh build/windows/bin/kinema_digest.exe | tr -d '\r'; }
-run_linux-reference() { KINEMA_MODULE=build/linux/bin/libkinema_kernels_reference.so run_linux; }
-run_linux-clang-reference() { KINEMA_MODULE=build/linux-clang/bin/libkinema_kernels_reference.so run_linux-clang; }
-run_windows-reference() { KINEMA_MODULE=build/windows/bin/kinema_kernels_reference.dll run_windows; }
+# check ARTIFACT ARGUMENTS...: kinema check on that artifact's module, by the tool built with it.
+check() {
+  local artifact="$1"
+  shift
+  case "$artifact" in
+    linux | linux-clang) "build/$artifact/bin/kinema" check "build/$artifact/bin/libkinema_kernels.so" "$@" ;;
+    *-reference) local preset="${artifact%-reference}"
+      if [ "$preset" = windows ]; then
+        scripts/wine-run.sh build/windows/bin/kinema.exe check build/windows/bin/kinema_kernels_reference.dll "$@"
+      else
+        "build/$preset/bin/kinema" check "build/$preset/bin/libkinema_kernels_reference.so" "$@"
+      fi ;;
+    windows) scripts/wine-run.sh build/windows/bin/kinema.exe check build/windows/bin/kinema_kernels.dll "$@" ;;
+  esac
+}
 
 for preset in linux linux-clang windows; do
   if [ ! -d "build/$preset/bin" ]; then
@@ -34,31 +47,39 @@ for preset in linux linux-clang windows; do
 done
 
 if [ "${1:-}" = "--regenerate" ]; then
-  run_linux > "$out/linux.txt"
-  for artifact in linux-clang windows; do
-    "run_$artifact" > "$out/$artifact.txt"
-    if ! diff -u "$out/linux.txt" "$out/$artifact.txt"; then
-      echo "compare-digests: the $artifact artifact computes other bits than linux; golden file left alone" >&2
-      exit 1
-    fi
+  for mode in exact nan-canonical; do
+    options=()
+    [ "$mode" = exact ] || options=(--nan-canonical)
+    check linux "${options[@]}" --write-golden "$out/linux-$mode.txt" > /dev/null
+    for artifact in linux-clang windows; do
+      # The Windows tool writes through Wine: a path relative to the project folder works for both.
+      check "$artifact" "${options[@]}" --write-golden "$out/$artifact-$mode.txt" > /dev/null
+      if ! diff -u --strip-trailing-cr "$out/linux-$mode.txt" "$out/$artifact-$mode.txt"; then
+        echo "compare-digests: the $artifact artifact computes other bits than linux; golden files left alone" >&2
+        exit 1
+      fi
+    done
   done
-  {
-    echo "# Golden digests: one per kernel export, <hash> <name> <digest>, as kinema_digest prints them."
-    echo "# Regenerate only for a deliberate change of results: scripts/compare-digests.sh --regenerate"
-    cat "$out/linux.txt"
-  } > "$golden"
-  echo "compare-digests: wrote $golden ($(wc -l < "$out/linux.txt") kernel exports)"
+  cp "$out/linux-exact.txt" "$golden"
+  cp "$out/linux-nan-canonical.txt" "$canonical"
+  echo "compare-digests: wrote $golden and $canonical ($(grep -vc '^#' "$golden") kernel exports)"
   exit 0
 fi
 
-grep -v '^#' "$golden" > "$out/golden.txt"
 failed=0
 for artifact in "${artifacts[@]}"; do
-  "run_$artifact" > "$out/$artifact.txt"
-  if ! diff -u "$out/golden.txt" "$out/$artifact.txt"; then
-    echo "compare-digests: the $artifact artifact's digests differ from $golden" >&2
-    failed=1
-  fi
+  for file in "$golden" "$canonical"; do
+    options=(--golden "$file")
+    [ "$file" = "$golden" ] || options+=(--nan-canonical)
+    result="$out/$artifact-$(basename "$file" .txt).txt"
+    if check "$artifact" "${options[@]}" | tr -d '\r' > "$result"; then :; else
+      grep -v '^pass' "$result" || true
+      echo "compare-digests: the $artifact artifact's digests differ from $file" >&2
+      failed=1
+      continue
+    fi
+    echo "compare-digests: $artifact against $(basename "$file"): $(tail -n 1 "$result")"
+  done
 done
 [ "$failed" -eq 0 ] || exit 1
-echo "compare-digests: $(wc -l < "$out/golden.txt") kernel exports, every artifact equals the golden digests"
+echo "compare-digests: $(grep -vc '^#' "$golden") kernel exports, every artifact equals the golden digests"

@@ -2,8 +2,8 @@
 # All tests: installs what is missing, builds, runs the suite natively against the Linux
 # module built by gcc and by clang, builds and runs the example consumer against a staged
 # install, checks a build for other engine names, runs the suite under Wine against the DLL and
-# the sanitizer build's suite, runs each fuzz target briefly, compares every artifact's digests
-# with the golden digests, makes and checks the release packages, and rebuilds the module files
+# the sanitizer build's suite, runs each fuzz target briefly, checks every artifact's digests
+# against the golden digests with kinema check, makes and checks the release packages, and rebuilds the module files
 # in another folder to the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +30,8 @@ ctest --preset linux-sanitize
 scripts/build.sh linux-fuzz
 scripts/fuzz.sh 15
 
+# kinema check on every module and reference build, each with the tool built beside it (the
+# DLLs with the Windows tool under Wine).
 scripts/compare-digests.sh
 
 # The release: the packages made from the trees built above, checked as a user receives them,
@@ -38,19 +40,4 @@ scripts/package.sh
 scripts/test-packages.sh
 scripts/test-reproducible.sh
 
-# Conformance as a user checks a module build: kinema check on every module built, each with
-# the tool built beside it (the DLL with the Windows tool under Wine).
-check_module() {
-  local name=$1 out=build/check-$1.txt
-  shift
-  if ! "$@" > "$out"; then
-    grep -v '^pass' "$out" || true
-    echo "test: kinema check fails on the $name module (full list in $out)" >&2
-    exit 1
-  fi
-  echo "check $name: $(tr -d '\r' < "$out" | tail -n 1)"
-}
-check_module linux build/linux/bin/kinema check build/linux/bin/libkinema_kernels.so
-check_module windows scripts/wine-run.sh build/windows/bin/kinema.exe check build/windows/bin/kinema_kernels.dll
-check_module linux-clang build/linux-clang/bin/kinema check build/linux-clang/bin/libkinema_kernels.so
 echo "test: all passed in $(( $(date +%s) - start )) s"

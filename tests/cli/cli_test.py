@@ -434,35 +434,77 @@ def main():
         expect("call refuses the other platform's module", ["call", options.other_module, "DistanceSquared3", "1,2,3",
                                                             "4,6,3"], 1, [], r"on (Linux|Windows) the host loads the")
 
-    checked = expect("check against the built-in golden digests", ["check", m], 0, ["72 passed, 0 failed"])
+    # The x86-64 artifacts are held to the exact golden digests; the arm64 module, whose NaNs carry
+    # other bits than x86's, to the NaN-canonical ones (every other bit still counts).
+    arm = not native and elf_architecture(m) == "AArch64"
+    mode = ["--nan-canonical"] if arm else []
+    canonical_path = pathlib.Path(options.golden).with_name("golden_digests_nan_canonical.txt")
+    held_path = canonical_path if arm else pathlib.Path(options.golden)
+    checked = expect("check against the built-in golden digests", ["check", m] + mode, 0, ["72 passed, 0 failed"])
 
     def one_line_per_export():
         lines = checked.result()[1].splitlines()
         assert sum(line.startswith("pass  ") for line in lines) == 72, lines
 
     verify("check prints one line per export", one_line_per_export, checked)
+    traced = expect("check --trace", ["check", m] + mode + ["--trace", "DistanceSquared3"], 0, ["72 passed, 0 failed"])
+
+    def trace_ends_at_the_digest():
+        lines = traced.result()[1].splitlines()
+        calls = [line.split() for line in lines if line.startswith("  ")]
+        assert {fields[0] for fields in calls} == {"a83735b7c0a11424acbbeb20b66fb291"}, calls[:3]
+        assert [int(fields[2]) for fields in calls] == list(range(len(calls))) and len(calls) > 1000, len(calls)
+        row = next(line for line in lines if line.startswith("pass  a83735b7c0a11424acbbeb20b66fb291"))
+        assert calls[-1][3] == row.split()[-1], (calls[-1], row)
+
+    verify("check --trace: the traced kernel's running digest, call by call, ends at its digest",
+           trace_ends_at_the_digest, traced)
     written = work / "written_golden.txt"
-    wrote = expect("check --write-golden", ["check", m, "--write-golden", written], 0, ["wrote"])
-    golden_rows = [l for l in pathlib.Path(options.golden).read_text().splitlines() if not l.startswith("#")]
+    wrote = expect("check --write-golden", ["check", m] + mode + ["--write-golden", written], 0, ["wrote"])
+    golden_rows = [l for l in held_path.read_text().splitlines() if not l.startswith("#")]
 
     def written_is_golden():
         assert [l for l in written.read_text().splitlines() if not l.startswith("#")] == golden_rows
 
-    verify("the written golden file equals tools/digest/golden_digests.txt", written_is_golden, wrote)
-    expect("check against a golden file", ["check", m, "--golden", written], 0, ["72 passed, 0 failed"], after=wrote)
+    verify(f"the written golden file equals tools/digest/{held_path.name}", written_is_golden, wrote)
+    expect("check against a golden file", ["check", m] + mode + ["--golden", written], 0, ["72 passed, 0 failed"],
+           after=wrote)
+    if arm:
+        # Exactly, the arm64 module meets x86's digests in the kernels that cannot return NaN.
+        expect("check: the exact digests differ only where NaN bits can", ["check", m], 1,
+               ["pass  ee63a6f9ad3fd8f33d228e588b52d7ab IsWithinDistance3", "FAIL  a83735b7c0a11424acbbeb20b66fb291"],
+               r"differs from the golden digests in \d+ of 72 exports")
+    # NaN-canonical: the built-in canonical digests, and the file they are built from, which
+    # differs from the exact one in the rows of kernels that can return NaN.
+    if not arm:
+        expect("check --nan-canonical against the built-in canonical digests", ["check", m, "--nan-canonical"], 0,
+               ["72 passed, 0 failed"])
+        canonical_written = work / "written_canonical.txt"
+        wrote_canonical = expect("check --nan-canonical --write-golden",
+                                 ["check", m, "--nan-canonical", "--write-golden", canonical_written], 0, ["wrote"])
+
+        def canonical_is_committed_and_differs_where_nan_can_appear():
+            canonical_rows = [l for l in canonical_written.read_text().splitlines() if not l.startswith("#")]
+            assert canonical_rows == [l for l in canonical_path.read_text().splitlines() if not l.startswith("#")]
+            differing = {a.split()[1] for a, b in zip(golden_rows, canonical_rows) if a != b}
+            assert "DistanceSquared3" in differing and "IsWithinDistance3" not in differing, differing
+
+        verify("the canonical file written equals tools/digest/golden_digests_nan_canonical.txt",
+               canonical_is_committed_and_differs_where_nan_can_appear, wrote_canonical)
     altered = work / "altered_golden.txt"
     altered.write_text("\n".join(golden_rows[:11] + [golden_rows[11][:-1] + ("0" if golden_rows[11][-1] != "0" else "1")]
                                  + golden_rows[12:] + ["0123456789abcdef0123456789abcdef Retired 0000000000000000"]) + "\n")
     malformed = work / "malformed_golden.txt"
     malformed.write_text("a83735b7c0a11424acbbeb20b66fb291 DistanceSquared3 xyz\n")
     for label, arguments, status, stdout, stderr in [
-        ("check finds a changed digest and a retired export", ["check", m, "--golden", altered], 1,
+        ("check finds a changed digest and a retired export", ["check", m] + mode + ["--golden", altered], 1,
          ["FAIL  a83735b7c0a11424acbbeb20b66fb291 DistanceSquared3", "not an export of this module version",
           "71 passed, 2 failed"], r"differs from the golden digests in 2 of 73 exports"),
         ("check with a malformed golden file", ["check", m, "--golden", malformed], 2, [], r"line 1 is not HASH NAME DIGEST"),
         ("check with a missing golden file", ["check", m, "--golden", missing], 2, [], r"cannot be read"),
         ("check without a module", ["check"], 2, [], r"expected a MODULE"),
         ("check with an unknown option", ["check", m, "--fast"], 2, [], r"unknown option --fast"),
+        ("check --trace of no kernel", ["check", m, "--trace", "Nothing3"], 2, [], r"no kernel is called 'Nothing3'"),
         ("check with both golden options", ["check", m, "--golden", written, "--write-golden", altered], 2, [],
          r"exclude each other"),
         ("check on a missing path", ["check", missing], 2, [], r"no such file"),

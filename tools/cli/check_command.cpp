@@ -1,6 +1,7 @@
 // kinema check MODULE: the digest corpus run through every kernel export and compared with the
 // golden digests, one line per export and a final "N passed, M failed".
 
+#include "tools/cli/canonical_golden_digests.inc"
 #include "tools/cli/command.h"
 #include "tools/cli/golden_digests.inc"
 #include "tools/cli/kernel_catalog.h"
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -21,8 +23,8 @@ namespace
 
 std::string CheckHelp()
 {
-    return "usage: kinema check MODULE [--golden FILE]\n"
-           "       kinema check MODULE --write-golden FILE\n"
+    return "usage: kinema check MODULE [--nan-canonical] [--golden FILE] [--trace KERNEL]\n"
+           "       kinema check MODULE [--nan-canonical] --write-golden FILE\n"
            "\n"
            "Conformance: runs the seeded digest corpus (20000 calls per export, special values,\n"
            "aborts included) through every kernel export of MODULE and compares each export's\n"
@@ -31,7 +33,13 @@ std::string CheckHelp()
            "\n"
            "  --golden FILE        compare with FILE instead (lines: HASH NAME DIGEST; # comments)\n"
            "  --write-golden FILE  compare nothing; write MODULE's digests to FILE as a golden file.\n"
-           "                       For a deliberate change of results only.\n";
+           "                       For a deliberate change of results only.\n"
+           "  --trace KERNEL       also print KERNEL's running digest after each of its calls; run it\n"
+           "                       on two modules and compare, to find the first call where they part\n"
+           "  --nan-canonical      digest every NaN as one value, and compare with the built-in\n"
+           "                       NaN-canonical golden digests: for a platform whose NaNs carry\n"
+           "                       other sign or payload bits than x86's. Every result that is not\n"
+           "                       NaN still counts bit for bit, and so does where NaN appears\n";
 }
 
 struct Golden
@@ -82,15 +90,21 @@ std::string HexDigest(std::uint64_t value)
 
 int RunCheck(const std::vector<std::string>& arguments)
 {
-    std::string modulePath, goldenPath, writePath;
+    std::string modulePath, goldenPath, writePath, traced;
+    digest::NaNs nans = digest::NaNs::Exact;
     for (std::size_t i = 0; i < arguments.size(); ++i)
     {
         const std::string& argument = arguments[i];
-        if (argument == "--golden" || argument == "--write-golden")
+        if (argument == "--golden" || argument == "--write-golden" || argument == "--trace")
         {
-            if (i + 1 == arguments.size()) throw UsageError(argument + " needs a FILE");
-            (argument == "--golden" ? goldenPath : writePath) = arguments[++i];
+            if (i + 1 == arguments.size())
+                throw UsageError(argument + (argument == "--trace" ? " needs a KERNEL" : " needs a FILE"));
+            (argument == "--golden"  ? goldenPath
+             : argument == "--trace" ? traced
+                                     : writePath) = arguments[++i];
         }
+        else if (argument == "--nan-canonical")
+            nans = digest::NaNs::Canonical;
         else if (!argument.empty() && argument[0] == '-')
             throw UsageError("unknown option " + argument + " (see kinema check --help)");
         else if (modulePath.empty())
@@ -101,10 +115,14 @@ int RunCheck(const std::vector<std::string>& arguments)
     if (modulePath.empty()) throw UsageError("expected a MODULE file (see kinema check --help)");
     if (!goldenPath.empty() && !writePath.empty())
         throw UsageError("--golden and --write-golden exclude each other");
+    if (!traced.empty() && FindKernels(traced).empty())
+        throw UsageError("--trace: no kernel is called '" + traced + "'");
     const std::map<std::string, Golden> golden =
         writePath.empty()
-            ? (goldenPath.empty() ? ParseGolden(EmbeddedGoldenDigests, "the built-in golden digests")
-                                  : ParseGolden(ReadFile(goldenPath), goldenPath))
+            ? (!goldenPath.empty() ? ParseGolden(ReadFile(goldenPath), goldenPath)
+               : nans == digest::NaNs::Exact
+                   ? ParseGolden(EmbeddedGoldenDigests, "the built-in golden digests")
+                   : ParseGolden(EmbeddedCanonicalGoldenDigests, "the built-in NaN-canonical golden digests"))
             : std::map<std::string, Golden>{};
 
     // The golden digests fold in what the engine was handed (the safety checks, the vector
@@ -116,12 +134,22 @@ int RunCheck(const std::vector<std::string>& arguments)
     recording::StartRecording(module);
     int passed = 0, failed = 0;
     std::string written =
-        "# Golden digests: one per kernel export, <hash> <name> <digest>, as kinema_digest prints them.\n"
+        nans == digest::NaNs::Exact
+            ? "# Golden digests: one per kernel export, <hash> <name> <digest>, as kinema check "
+              "--write-golden "
+              "writes them.\n"
+            : "# NaN-canonical golden digests (every NaN digested as one value), from the x86-64 module, as\n"
+              "# kinema check --nan-canonical --write-golden writes them.\n";
+    written +=
         "# Regenerate only for a deliberate change of results: scripts/compare-digests.sh --regenerate\n";
     for (const KernelEntry& entry : KernelCatalog())
     {
+        std::function<void(int, std::uint64_t)> printCall;
+        if (traced == entry.name || traced == entry.hash)
+            printCall = [&](int call, std::uint64_t running)
+            { std::printf("  %s call %d %s\n", entry.hash, call, HexDigest(running).c_str()); };
         const std::string digest =
-            HexDigest(digest::DigestOfExport(entry.tag, module.Get<void*>(entry.hash)));
+            HexDigest(digest::DigestOfExport(entry.tag, module.Get<void*>(entry.hash), nans, printCall));
         char row[128];
         std::snprintf(row, sizeof row, "%s %-32s %s", entry.hash, entry.name, digest.c_str());
         if (!writePath.empty())

@@ -1,6 +1,5 @@
 // The digest corpus: the seeded generator, the digest, and one export's digest over
-// CallsPerExport calls. Shared by kinema_digest and the command-line tool's conformance check,
-// so both compute the same digests from the same calls.
+// CallsPerExport calls, run by the command-line tool's conformance check (kinema check).
 
 #include "tools/digest/digest.h"
 
@@ -144,13 +143,12 @@ void Guarded(Digest& digest, const std::function<void()>& run)
 namespace
 {
 
-using DigestFunction = std::uint64_t (*)(void* exportAddress,
-                                         const std::function<void(int, std::uint64_t)>& afterCall,
-                                         NanBits nans);
+using DigestFunction = std::uint64_t (*)(void* exportAddress, NaNs nans,
+                                         const std::function<void(int, std::uint64_t)>& afterCall);
 
 template <kinema::exports::Export Tag>
-std::uint64_t DigestOf(void* exportAddress, const std::function<void(int, std::uint64_t)>& afterCall,
-                       NanBits nans)
+std::uint64_t DigestOf(void* exportAddress, NaNs nans,
+                       const std::function<void(int, std::uint64_t)>& afterCall)
 {
     constexpr kinema::exports::Export first = kinema::exports::FirstOfItsKernel<Tag>();
     // The second export of a name must have its first's signature to share its generator.
@@ -179,10 +177,10 @@ constexpr auto DigestByRow = []<std::size_t... Rows>(std::index_sequence<Rows...
 
 } // namespace
 
-std::uint64_t DigestOfExport(kinema::exports::Export tag, void* exportAddress,
-                             const std::function<void(int, std::uint64_t)>& afterCall, NanBits nans)
+std::uint64_t DigestOfExport(kinema::exports::Export tag, void* exportAddress, NaNs nans,
+                             const std::function<void(int, std::uint64_t)>& afterCall)
 {
-    return DigestByRow[kinema::exports::RowOf(tag)](exportAddress, afterCall, nans);
+    return DigestByRow[kinema::exports::RowOf(tag)](exportAddress, nans, afterCall);
 }
 
 } // namespace digest

@@ -6,12 +6,13 @@
 // A kernel family adds the generator for each of its kernels with KINEMA_DIGEST_GENERATOR
 // in its own file. The digest of every export is reached through one table over the export
 // registry, so a kernel without a generator leaves its Generate specialisation undefined and the
-// tools that digest (kinema_digest, kinema check) fail to link.
+// command-line tool, whose `check` runs the corpus, fails to link.
 #pragma once
 
 #include "core/values.h"
 #include "host/kernel_registry.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -48,59 +49,61 @@ class Corpus
     std::uint64_t state_;
 };
 
-// How a digest takes the NaNs among the floats it is given.
-enum class NanBits
+// How a NaN is digested: Exact folds in its bits, sign and payload included, as x86 produces
+// them; Canonical folds every NaN in as the one value CanonicalNaN, so that a platform whose
+// NaNs carry other bits (ARM's default NaN is positive, x86's negative) digests alike wherever
+// it gives NaN in the same places and every other result bit for bit.
+enum class NaNs
 {
-    // Every bit: the golden digests of the x86-64 artifacts, which agree to the bit.
     Exact,
-    // Every NaN as one value (0x7FC00000), every other float and every other value exactly. An
-    // AArch64 processor gives +NaN (0x7FC00000) where x86 gives -NaN (0xFFC00000) for an invalid
-    // operation, and hands on a signalling NaN before a quiet first operand: the arm64 module
-    // agrees with x86 on every value that is not NaN and on where NaN appears, not on NaN bits.
     Canonical,
 };
+constexpr std::uint32_t CanonicalNaN = 0x7FC00000u;
 
-// The values a digest reads as floats: float and the records made of floats alone.
+// Records made of floats alone: digested float by float, so that Canonical can see each one.
 template <typename T>
 constexpr bool IsFloatRecord =
     std::is_same_v<T, float> || std::is_same_v<T, kinema::Float2> || std::is_same_v<T, kinema::Float3> ||
-    std::is_same_v<T, kinema::Float4> || std::is_same_v<T, kinema::Quat>;
+    std::is_same_v<T, kinema::Float4> || std::is_same_v<T, kinema::Quat> || std::is_same_v<T, kinema::Pose>;
 
-// FNV-1a over the bytes of everything added.
+// FNV-1a over the bytes of everything added. A float record adds the same bytes in Exact mode
+// as its whole record would: its floats in order, without padding.
 class Digest
 {
   public:
-    explicit Digest(NanBits nans = NanBits::Exact) : nans_(nans) {}
+    explicit Digest(NaNs nans = NaNs::Exact) : nans_(nans) {}
 
     void AddBytes(const void* data, std::size_t size);
 
-    // A float record's floats, each canonical when the digest asks; any other value holds no
-    // float, so that a canonical digest cannot miss one.
     template <typename T> void Add(const T& value)
     {
-        static_assert(IsFloatRecord<T> || std::is_integral_v<T> || std::is_enum_v<T>,
-                      "a digested value is a float record or holds no float");
         if constexpr (IsFloatRecord<T>)
-            if (nans_ == NanBits::Canonical)
-            {
-                float floats[sizeof value / sizeof(float)];
-                std::memcpy(floats, &value, sizeof floats);
-                for (float& f : floats)
-                    if (f != f) f = std::bit_cast<float>(CanonicalNan);
-                AddBytes(floats, sizeof floats);
-                return;
-            }
-        AddBytes(&value, sizeof value);
+        {
+            static_assert(sizeof(T) % sizeof(float) == 0);
+            for (const float f : std::bit_cast<std::array<float, sizeof(T) / sizeof(float)>>(value))
+                AddFloat(f);
+        }
+        else
+        {
+            // Anything else must hold no float, or Canonical would miss its NaNs.
+            static_assert(std::is_integral_v<T> || std::is_enum_v<T>, "digest floats through a float record");
+            AddBytes(&value, sizeof value);
+        }
     }
 
     void AddText(const std::string& text) { AddBytes(text.data(), text.size()); }
 
     std::uint64_t Value() const { return value_; }
 
-    static constexpr std::uint32_t CanonicalNan = 0x7FC00000u;
-
   private:
-    NanBits nans_;
+    void AddFloat(float f)
+    {
+        const std::uint32_t bits =
+            nans_ == NaNs::Canonical && f != f ? CanonicalNaN : std::bit_cast<std::uint32_t>(f);
+        AddBytes(&bits, sizeof bits);
+    }
+
+    NaNs nans_;
     std::uint64_t value_ = 0xCBF29CE484222325ull;
 };
 
@@ -134,11 +137,9 @@ KINEMA_KERNEL_EXPORTS(KINEMA_DIGEST_DECLARE_GENERATOR)
 
 // The digest of the export tag over the corpus seeded by its kernel's name (both exports of one
 // name see the same inputs); exportAddress is the export in a loaded module. afterCall, when
-// given, sees the call's number and the running digest after each call. nans chooses the
-// golden file it compares with: golden_digests.txt (Exact) or golden_digests_nan_canonical.txt.
-std::uint64_t DigestOfExport(kinema::exports::Export tag, void* exportAddress,
-                             const std::function<void(int, std::uint64_t)>& afterCall = {},
-                             NanBits nans = NanBits::Exact);
+// given, sees the call's number and the running digest after each call.
+std::uint64_t DigestOfExport(kinema::exports::Export tag, void* exportAddress, NaNs nans = NaNs::Exact,
+                             const std::function<void(int, std::uint64_t)>& afterCall = {});
 
 } // namespace digest
 
