@@ -6,15 +6,14 @@
 // operators, Dot3, Dot4 and Cross3 already do): they keep the written first operand first,
 // which decides the NaN that comes out. Subtraction and division need no helper.
 //
-// Square roots are the SSE instruction rather than <cmath>: std::sqrt may set errno
-// through a libm call, and the Windows module links no C runtime at all.
+// Square roots are the processor's instruction (SSE sqrtss, AArch64 fsqrt) rather than <cmath>:
+// std::sqrt may set errno through a libm call, and the Windows module links no C runtime at all.
 #pragma once
 
 #include "core/values.h"
 
 #include <bit>
 #include <cstdint>
-#include <emmintrin.h>
 
 namespace kinema
 {
@@ -53,10 +52,44 @@ inline float CopySign(float magnitude, float sign)
 // compiler treats + and * as commutative and swaps operands as register allocation suits it,
 // differently under the Windows and System V conventions and between gcc and clang, so plain
 // a + b or a * b can make two builds disagree on NaN bits. The asm fixes a as the first
-// operand and is the one instruction a plain + or * compiles to: gcc may take b straight from
-// memory ("xm"), folding its load as it would for a plain sum. clang 14 takes the memory form
-// of "xm" even for a value already in a register, storing it to the stack first, so it gets
-// the register form.
+// operand and is the one instruction a plain + or * compiles to.
+#if defined(__aarch64__)
+
+// AArch64 hands on the first operand's NaN too (with the default-NaN mode off, as Linux leaves
+// it), so the same pinning gives x86's choice, except where the second operand alone is a
+// signalling NaN: AArch64 prefers it over a quiet first one.
+inline float Add(float a, float b)
+{
+    float sum;
+    asm("fadd %s0, %s1, %s2" : "=w"(sum) : "w"(a), "w"(b));
+    return sum;
+}
+
+inline float Mul(float a, float b)
+{
+    float product;
+    asm("fmul %s0, %s1, %s2" : "=w"(product) : "w"(a), "w"(b));
+    return product;
+}
+
+// One fsqrt: std::sqrt would be the same instruction plus a libm call for negative inputs.
+inline float Sqrt(float x)
+{
+    asm("fsqrt %s0, %s0" : "+w"(x));
+    return x;
+}
+
+inline double Sqrt(double x)
+{
+    asm("fsqrt %d0, %d0" : "+w"(x));
+    return x;
+}
+
+#else
+
+// gcc may take b straight from memory ("xm"), folding its load as it would for a plain sum.
+// clang 14 takes the memory form of "xm" even for a value already in a register, storing it to
+// the stack first, so it gets the register form.
 #if defined(__clang__)
 #define KINEMA_SECOND_OPERAND "x"
 #else
@@ -92,6 +125,8 @@ inline double Sqrt(double x)
     asm("sqrtsd %0, %0" : "+x"(x));
     return x;
 }
+
+#endif
 
 // min and max select by a comparison, so NaN behaviour is defined: when either operand is
 // NaN, or the two compare equal (+0 and -0), the result is the second operand b.
@@ -143,7 +178,9 @@ inline float Floor(float x)
 }
 
 // Float to signed 32-bit: truncation toward zero; NaN and values outside the 32-bit range
-// give -2147483648 (what the hardware conversion yields, without C++'s undefined behaviour).
+// give -2147483648. That is what x86's cvttss2si yields; AArch64's fcvtzs saturates instead
+// (NaN to 0, large values to INT32_MAX), so the range test is written out for every platform,
+// which also keeps the conversion clear of C++'s undefined behaviour.
 inline std::int32_t FloatToInt32(float x)
 {
     if (!(x >= -2147483648.0f && x < 2147483648.0f)) return INT32_MIN;

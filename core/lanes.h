@@ -1,5 +1,6 @@
 // Four floats side by side, for evaluating four independent points of a formula at once with
-// SSE2 (the x86-64 baseline: nothing the CPU must be probed for).
+// SSE2 on x86-64 and NEON on AArch64 (each the baseline of its architecture: nothing the CPU
+// must be probed for).
 //
 // Each lane runs exactly the scalar operations in the scalar order: add, subtract, multiply,
 // divide and square root are correctly rounded in every lane as they are in a single float,
@@ -9,18 +10,90 @@
 // reciprocal-square-root approximation, and no fused operation.
 //
 // Sums and products keep the written first operand first, as the scalar Add and Mul do: when
-// two NaNs meet, x86 hands on the first operand's, and compilers treat a packed + or * as
-// commutative like a scalar one. Both operands stay in registers: a packed memory operand
-// must be 16-byte aligned, which an element of an engine array is not.
+// two NaNs meet, x86 (and AArch64) hands on the first operand's, and compilers treat a packed +
+// or * as commutative like a scalar one. Both operands stay in registers: a packed memory
+// operand must be 16-byte aligned, which an element of an engine array is not. On AArch64 the
+// sum and the product are a separate fadd and fmul per lane, never a fused fmla.
 #pragma once
 
 #include "core/values.h"
 
 #include <cstdint>
+#if defined(__aarch64__)
+#include <arm_neon.h>
+#else
 #include <emmintrin.h>
+#endif
 
 namespace kinema
 {
+
+#if defined(__aarch64__)
+
+// Four floats, one per lane. Deliberately without + and * operators, so that every sum and
+// product goes through the pinned Add and Mul.
+struct Lanes
+{
+    float32x4_t v;
+};
+
+inline Lanes Broadcast(float x)
+{
+    return {vdupq_n_f32(x)};
+}
+
+// (first, first + 1, first + 2, first + 3), each converted to float by rounding to nearest.
+inline Lanes ConsecutiveIndices(std::int32_t first)
+{
+    const std::int32_t offsets[4] = {0, 1, 2, 3};
+    return {vcvtq_f32_s32(vaddq_s32(vdupq_n_s32(first), vld1q_s32(offsets)))};
+}
+
+inline Lanes Add(Lanes a, Lanes b)
+{
+    float32x4_t sum;
+    asm("fadd %0.4s, %1.4s, %2.4s" : "=w"(sum) : "w"(a.v), "w"(b.v));
+    return {sum};
+}
+
+inline Lanes Mul(Lanes a, Lanes b)
+{
+    float32x4_t product;
+    asm("fmul %0.4s, %1.4s, %2.4s" : "=w"(product) : "w"(a.v), "w"(b.v));
+    return {product};
+}
+
+// Subtraction and division are not commutative: the compiler keeps a first. -ffp-contract=off
+// keeps a product and a difference from fusing into fmls.
+inline Lanes Sub(Lanes a, Lanes b)
+{
+    return {vsubq_f32(a.v, b.v)};
+}
+
+inline Lanes Div(Lanes a, Lanes b)
+{
+    return {vdivq_f32(a.v, b.v)};
+}
+
+inline Lanes Sqrt(Lanes x)
+{
+    return {vsqrtq_f32(x.v)};
+}
+
+// Lane k of a, as a float.
+template <int K> float Lane(Lanes a)
+{
+    static_assert(K >= 0 && K < 4);
+    return vgetq_lane_f32(a.v, K);
+}
+
+// (carried, a0, a1, a2): each lane gets the lane before it, lane 0 the value carried in.
+inline Lanes ShiftedIn(float carried, Lanes a)
+{
+    return {vextq_f32(vdupq_n_f32(carried), a.v, 3)};
+}
+
+#else
 
 // Four floats, one per lane. Deliberately without + and * operators, so that every sum and
 // product goes through the pinned Add and Mul.
@@ -82,6 +155,8 @@ inline Lanes ShiftedIn(float carried, Lanes a)
     return {_mm_move_ss(shifted, _mm_set_ss(carried))};
 }
 
+#endif
+
 // ---- Four Float3 points, one per lane -------------------------------------------------------
 
 struct Float3Lanes
@@ -117,6 +192,13 @@ inline Lanes LengthSquared3(Float3Lanes d)
 
 // Stores the four points as packed Float3 records, 48 bytes from `to`, which needs only the
 // 4-byte alignment of a float. The shuffles move bits, NaN payloads included, unchanged.
+#if defined(__aarch64__)
+inline void StoreFloat3x4(Float3Lanes p, void* to)
+{
+    // st3 interleaves the three registers lane by lane: x0 y0 z0 x1 y1 z1 ...
+    vst3q_f32(static_cast<float*>(to), float32x4x3_t{{p.x.v, p.y.v, p.z.v}});
+}
+#else
 inline void StoreFloat3x4(Float3Lanes p, void* to)
 {
     // (x0 y0 z0 x1) (y1 z1 x2 y2) (z2 x3 y3 z3)
@@ -131,6 +213,7 @@ inline void StoreFloat3x4(Float3Lanes p, void* to)
     _mm_storeu_ps(out + 4, _mm_shuffle_ps(y1z1, xyHigh, _MM_SHUFFLE(1, 0, 2, 0))); // y1 z1 x2 y2
     _mm_storeu_ps(out + 8, _mm_shuffle_ps(z2x3, y3z3, _MM_SHUFFLE(2, 0, 2, 0)));   // z2 x3 y3 z3
 }
+#endif
 
 // Lane k as a Float3.
 template <int K> Float3 Lane(Float3Lanes p)

@@ -8,14 +8,26 @@
 
 #include "core/values.h"
 
+#if defined(__aarch64__)
+#include <arm_neon.h>
+#else
 #include <xmmintrin.h>
+#endif
 
 namespace kinema
 {
 
+#if defined(__aarch64__)
+inline void StoreQuat(void* destination, Quat q)
+{
+    const float32x4_t lanes = {q.x, q.y, q.z, q.w};
+    vst1q_f32(static_cast<float*>(destination), lanes);
+}
+#else
 inline void StoreQuat(void* destination, Quat q)
 {
     _mm_storeu_ps(static_cast<float*>(destination), _mm_setr_ps(q.x, q.y, q.z, q.w));
 }
+#endif
 
 } // namespace kinema

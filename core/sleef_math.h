@@ -2,10 +2,15 @@
 // results are defined by SLEEF's code, so both artifacts run the very same machine code:
 // the Linux module links the system library, the Windows module embeds that library's
 // code verbatim. That code follows the System V convention on both platforms, hence the
-// explicit sysv_abi (on Windows the compiler then saves XMM6-XMM15 around each call).
+// explicit sysv_abi (on Windows the compiler then saves XMM6-XMM15 around each call). The
+// arm64 module links the arm64 build of the same library, under the one AArch64 convention.
 #pragma once
 
+#if defined(__x86_64__)
 #define KINEMA_SLEEF_ABI __attribute__((sysv_abi))
+#else
+#define KINEMA_SLEEF_ABI
+#endif
 
 extern "C"
 {

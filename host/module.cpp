@@ -103,6 +103,9 @@ BinaryFacts CheckModuleFile(const std::string& path)
         throw ModuleRefused(path + ": not a kinema_kernels module: " + reasons);
     }
     if (facts.format != NativeFormat) throw ModuleRefused(path + ": " + NativeFormatRefusal);
+    if (facts.architecture != NativeArchitecture)
+        throw ModuleRefused(path + ": built for " + facts.architecture + ", not " + NativeArchitecture +
+                            ", the architecture this host runs");
     return facts;
 }
 

@@ -72,8 +72,13 @@ std::string Listed(const std::vector<std::string>& names)
 ContractReport CheckContract(const BinaryFacts& facts)
 {
     ContractReport report;
-    if (facts.architecture != "x86-64")
-        report.violations.push_back("built for " + facts.architecture + ", not x86-64");
+    // The Linux module exists for two architectures; which one a host loads is its own
+    // question (CheckModuleFile), so either passes here, and a tool inspects both.
+    const bool armElf = facts.format == BinaryFormat::Elf64 && facts.architecture == "AArch64";
+    if (facts.architecture != "x86-64" && !armElf)
+        report.violations.push_back(
+            "built for " + facts.architecture +
+            (facts.format == BinaryFormat::Elf64 ? ", not x86-64 or AArch64" : ", not x86-64"));
     if (facts.format == BinaryFormat::Elf64 && facts.elfType != 3)
         report.violations.push_back("not a shared object (ELF type " + std::to_string(facts.elfType) + ")");
     if (facts.format == BinaryFormat::PortableExecutable && !facts.isDll)

@@ -2,7 +2,8 @@
 //
 // Each export is its own wrapper, assembled in entry_wrappers.S from the shape of its body's
 // signature (EntryShapeOf below; entry_shapes.cpp hands the shapes to the assembler). The
-// wrapper stores XMM6-XMM15 as they were at entry into a ContextRecord in its frame, keeps
+// wrapper stores XMM6-XMM15 (on AArch64 v8-v15) as they were at entry into a ContextRecord in
+// its frame, keeps
 // exactly the argument registers its body takes across the chain accessor call, links the
 // record into the calling thread's chain, copies its body's stack-passed arguments, calls the
 // body directly, calls the accessor again, unlinks and returns the body's result. AbortHook,
@@ -27,6 +28,8 @@ struct alignas(16) ContextRecord
     // registers that AbortHook must hand back to the engine intact. The System V
     // convention saves no vector register, so there the slots hold whatever the ten
     // registers held at entry, and restoring them on abort is harmless.
+    // On AArch64 the first eight slots hold v8-v15 whole, of which AAPCS64 has the callee
+    // keep the low halves d8-d15; the last two slots are neither written nor read.
     unsigned char savedVectors[10][16];
 };
 
@@ -50,8 +53,8 @@ static_assert(RecordAboveStackPointer % 16 == 0, "the record is 16-byte aligned"
 enum class ResultKind : std::uint32_t
 {
     None = 0,
-    Integer = 1, // eax: a signed or unsigned 32-bit integer (truth results included)
-    Float = 2,   // xmm0
+    Integer = 1, // eax (w0): a signed or unsigned 32-bit integer (truth results included)
+    Float = 2,   // xmm0 (s0)
 };
 
 // How a body's arguments arrive, under this platform's convention. Every kernel parameter is
@@ -66,6 +69,8 @@ struct EntryShape
 #else
     // System V: the first six integer-class parameters travel in rdi, rsi, rdx, rcx, r8, r9,
     // the first eight floats in xmm0-xmm7, in order; the rest go on the stack.
+    // AAPCS64: the first eight integer-class parameters travel in x0-x7, the first eight
+    // floats in v0-v7, in order; the rest go on the stack, one 8-byte slot each.
     std::uint32_t integerRegisters;
     std::uint32_t floatRegisters;
 #endif
@@ -112,12 +117,19 @@ template <typename Result, typename... Params> constexpr EntryShape EntryShapeOf
         (isFloat[i] ? floatPositions : integerPositions) |= 1u << i;
     return {integerPositions, floatPositions, stackSlots, result};
 #else
+#if defined(__aarch64__)
+    constexpr std::uint32_t integerArgumentRegisters = 8;
+#else
+    constexpr std::uint32_t integerArgumentRegisters = 6;
+#endif
     constexpr std::uint32_t floats = (std::uint32_t{std::is_floating_point_v<Params>} + ... + 0u);
     constexpr std::uint32_t integers = count - floats;
-    constexpr std::uint32_t stackSlots = detail::Excess(integers, 6) + detail::Excess(floats, 8);
+    constexpr std::uint32_t stackSlots =
+        detail::Excess(integers, integerArgumentRegisters) + detail::Excess(floats, 8);
     static_assert(stackSlots <= MaxStackArgumentSlots,
                   "the wrapper frames have no room for so many arguments");
-    return {detail::AtMost(integers, 6), detail::AtMost(floats, 8), stackSlots, result};
+    return {detail::AtMost(integers, integerArgumentRegisters), detail::AtMost(floats, 8), stackSlots,
+            result};
 #endif
 }
 

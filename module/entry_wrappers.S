@@ -3,7 +3,7 @@
    Every kernel export is its own wrapper: one ENTRY_WRAPPER macro per row of the export
    table, with the shape of its body's arguments (module/entry_wrapper.h, EntryShapeOf), which
    entry_shapes.cpp hands over as the generated include entry_shapes.inc. Each wrapper
-     1. stores XMM6-XMM15 into its record before anything can change them;
+     1. stores XMM6-XMM15 (on AArch64 v8-v15) into its record before anything can change them;
      2. keeps the argument registers its body takes, calls chainAccessor() and links the
         record: record.previous = *slot, *slot = &record;
      3. copies the body's stack-passed arguments to the bottom of its frame, reloads the argument
@@ -16,7 +16,7 @@
    most stack-passed arguments a body may take), where the unwinding hook finds it.
 
    AbortHook(typeName, message) takes over abortEntry after kinema.setup_extra: it restores
-   XMM6-XMM15 from the newest record of this thread, unlinks that record and calls the
+   XMM6-XMM15 (v8-v15) from the newest record of this thread, unlinks that record and calls the
    engine's abort, which does not return.
 
    Unwind information (SEH on Windows, CFI on Linux) covers every function here, so an
@@ -31,6 +31,174 @@
 
 #define HOST_CHAIN_ACCESSOR hostEntries + CHAIN_ACCESSOR_SLOT
 #define HOST_SAVED_ABORT hostEntries + SAVED_ABORT_SLOT
+
+#if defined(__aarch64__)
+
+/* ---- AAPCS64 (Linux arm64) ------------------------------------------------------------
+
+   ENTRY_WRAPPER name, body, integerRegisters, floatRegisters, stackSlots, result
+
+   The first integerRegisters of x0-x7 and the first floatRegisters of v0-v7 carry arguments;
+   the rest are on the stack from the caller's stack pointer up, 8 bytes each.
+
+   Frame, from sp after the allocation (sp stays there until the epilogue, so the unwinding
+   hook finds the record RECORD bytes above the stack pointer of every call made from here):
+     0            the body's stack-passed arguments (room for the most any body takes)
+     RECORD       ContextRecord, 176 bytes: previous, reserved, q8-q15 in the first eight
+                  vector slots (the last two unused)
+     INTEGERS     integer argument registers, 8 bytes each, rounded up to 16 bytes
+     FLOATS       float argument registers, 16 bytes each
+     RESULT       the body's result, 16 bytes
+     LINK         the frame record: x29, then x30 (the return address); x29 points here
+     FRAME        the caller's stack pointer, the canonical frame address; first stack-passed
+                  argument
+
+   The wrapper keeps all of q8-q15, of which the convention has it preserve only d8-d15: the
+   engine's abort gets the whole registers back, which is at least what it may rely on. */
+
+/* x16 = the HostEntries slot at offset from hostEntries (the module's own, reached without
+   a relocation at load time). */
+.macro LOAD_HOST_ENTRY slot
+    adrp x16, hostEntries + \slot
+    ldr x16, [x16, #:lo12:hostEntries + \slot]
+.endm
+
+.macro ENTRY_WRAPPER name, body, integerRegisters, floatRegisters, stackSlots, result
+    .set INTEGERS, RECORD + RECORD_SIZE
+    .set FLOATS, INTEGERS + ((\integerRegisters + 1) / 2) * 16
+    .set RESULT, FLOATS + \floatRegisters * 16
+    .set LINK, RESULT + 16
+    .set FRAME, LINK + 16
+
+    .text
+    .p2align 4
+    .globl "\name"
+    .type "\name", %function
+"\name":
+    .cfi_startproc
+    /* pc-relative, 4-byte signed: the routine is in this module, reached without a relocation */
+    .cfi_personality 0x1b, EntryWrapperPersonality
+    sub sp, sp, #FRAME
+    .cfi_def_cfa_offset FRAME
+    str x29, [sp, #LINK]
+    str x30, [sp, #LINK + 8]
+    .cfi_offset x29, LINK - FRAME
+    .cfi_offset x30, LINK + 8 - FRAME
+    add x29, sp, #LINK
+
+    .set SLOT, 0
+    .irp vector, q8, q9, q10, q11, q12, q13, q14, q15
+    str \vector, [sp, #RECORD + RECORD_VECTORS + SLOT * 16]
+    .set SLOT, SLOT + 1
+    .endr
+    .set POSITION, 0
+    .irp integer, x0, x1, x2, x3, x4, x5, x6, x7
+    .if POSITION < \integerRegisters
+    str \integer, [sp, #INTEGERS + 8 * POSITION]
+    .endif
+    .set POSITION, POSITION + 1
+    .endr
+    .set POSITION, 0
+    .irp vector, q0, q1, q2, q3, q4, q5, q6, q7
+    .if POSITION < \floatRegisters
+    str \vector, [sp, #FLOATS + 16 * POSITION]
+    .endif
+    .set POSITION, POSITION + 1
+    .endr
+
+    /* record.previous = *slot, *slot = &record */
+    LOAD_HOST_ENTRY CHAIN_ACCESSOR_SLOT
+    blr x16
+    ldr x9, [x0]
+    str x9, [sp, #RECORD + RECORD_PREVIOUS]
+    add x9, sp, #RECORD
+    str x9, [x0]
+
+    .set SLOT, 0
+    .rept \stackSlots
+    ldr x9, [sp, #FRAME + 8 * SLOT]
+    str x9, [sp, #8 * SLOT]
+    .set SLOT, SLOT + 1
+    .endr
+    .set POSITION, 0
+    .irp integer, x0, x1, x2, x3, x4, x5, x6, x7
+    .if POSITION < \integerRegisters
+    ldr \integer, [sp, #INTEGERS + 8 * POSITION]
+    .endif
+    .set POSITION, POSITION + 1
+    .endr
+    .set POSITION, 0
+    .irp vector, q0, q1, q2, q3, q4, q5, q6, q7
+    .if POSITION < \floatRegisters
+    ldr \vector, [sp, #FLOATS + 16 * POSITION]
+    .endif
+    .set POSITION, POSITION + 1
+    .endr
+    bl \body
+
+    /* the result kept across *slot = (*slot)->previous (kind as kinema::ResultKind) */
+    .if \result == 1
+    str x0, [sp, #RESULT]
+    .elseif \result == 2
+    str q0, [sp, #RESULT]
+    .endif
+    LOAD_HOST_ENTRY CHAIN_ACCESSOR_SLOT
+    blr x16
+    ldr x9, [x0]
+    ldr x9, [x9, #RECORD_PREVIOUS]
+    str x9, [x0]
+    .if \result == 1
+    ldr x0, [sp, #RESULT]
+    .elseif \result == 2
+    ldr q0, [sp, #RESULT]
+    .endif
+
+    ldr x29, [sp, #LINK]
+    ldr x30, [sp, #LINK + 8]
+    add sp, sp, #FRAME
+    .cfi_def_cfa_offset 0
+    .cfi_restore x29
+    .cfi_restore x30
+    ret
+    .cfi_endproc
+    .size "\name", . - "\name"
+.endm
+
+    /* AbortHook keeps typeName and message in its frame across the accessor call. Frame from
+       sp: 0 the frame record (x29, x30), 16 x0, 24 x1. */
+    .text
+    .p2align 4
+    .globl AbortHook
+    .hidden AbortHook
+    .type AbortHook, %function
+AbortHook:
+    .cfi_startproc
+    stp x29, x30, [sp, #-32]!
+    .cfi_def_cfa_offset 32
+    .cfi_offset x29, -32
+    .cfi_offset x30, -24
+    mov x29, sp
+    stp x0, x1, [sp, #16]
+    LOAD_HOST_ENTRY CHAIN_ACCESSOR_SLOT
+    blr x16
+    ldr x9, [x0]
+    .set SLOT, 0
+    .irp vector, q8, q9, q10, q11, q12, q13, q14, q15
+    ldr \vector, [x9, #RECORD_VECTORS + SLOT * 16]
+    .set SLOT, SLOT + 1
+    .endr
+    ldr x10, [x9, #RECORD_PREVIOUS]
+    str x10, [x0]
+    ldp x0, x1, [sp, #16]
+    LOAD_HOST_ENTRY SAVED_ABORT_SLOT
+    blr x16
+    brk #1 /* the engine's abort does not return */
+    .cfi_endproc
+    .size AbortHook, . - AbortHook
+
+    .section .note.GNU-stack, "", %progbits
+
+#else
 
 /* XMM6-XMM15 into the ten vector slots of the record at offset from rsp. */
 .macro SAVE_VECTORS record
@@ -320,6 +488,8 @@ AbortHook:
     .size AbortHook, . - AbortHook
 
     .section .note.GNU-stack, "", @progbits
+
+#endif
 
 #endif
 

@@ -14,10 +14,20 @@ packages=(
   pkgconf                                  # the example consumer built through pkg-config
   llvm-14                                  # llvm-dlltool (host DLL import library), llvm-pdbutil, llvm-objdump
   dpkg-dev lintian help2man zip unzip      # the release packages (scripts/package.sh) and their checks
+  gcc-aarch64-linux-gnu g++-aarch64-linux-gnu  # the Linux arm64 cross build (linux-arm64 preset)
+  qemu-user                                # runs its tests and tools (qemu-aarch64)
 )
+# The arm64 build links the arm64 SLEEF, installed beside the amd64 one through multiarch.
+# GoogleTest needs nothing per architecture: the suite builds it from the googletest sources.
+foreign_packages=(libsleef-dev:arm64 libsleef3:arm64)
 
 missing=()
 for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+arm64_known=true
+dpkg --print-foreign-architectures | grep -qx arm64 || arm64_known=false
+for package in "${foreign_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
@@ -26,5 +36,6 @@ echo "install-deps: installing ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+$arm64_known || $sudo dpkg --add-architecture arm64
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq "${missing[@]}" >/dev/null

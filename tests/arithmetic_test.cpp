@@ -4,6 +4,7 @@
 #include "core/lanes.h"
 #include "tests/test_support.h"
 
+#include <cstring>
 #include <limits>
 
 namespace
@@ -110,13 +111,19 @@ TEST(Arithmetic, TruthArgumentsCountBitZeroOnly)
     EXPECT_EQ(ToTruthResult(false), 0u);
 }
 
-// An invalid operation gives the processor's default NaN, -NaN (0xFFC00000), also where the
-// optimiser knows its operands once a helper is inlined (v - Trunc(v) is the fraction the
-// baked curve's loop wrap takes, NaN for an infinite v): the flags leave it to the processor,
-// where clang's default folds it at compile time to +NaN (0x7FC00000). The operands are not
-// const: clang's front end folds an initialiser made of const floats whatever the flags.
+// An invalid operation gives the processor's default NaN, -NaN (0xFFC00000) on x86 and +NaN
+// (0x7FC00000) on AArch64, also where the optimiser knows its operands once a helper is inlined
+// (v - Trunc(v) is the fraction the baked curve's loop wrap takes, NaN for an infinite v): the
+// flags leave it to the processor, where clang's default folds it at compile time to +NaN
+// (0x7FC00000). The operands are not const: clang's front end folds an initialiser made of const
+// floats whatever the flags.
 TEST(Arithmetic, InvalidOperationsOnKnownOperandsGiveTheProcessorsNaN)
 {
+#if defined(__aarch64__)
+    constexpr std::uint32_t processorsNaN = 0x7FC00000u;
+#else
+    constexpr std::uint32_t processorsNaN = 0xFFC00000u;
+#endif
     float zero = 0.0f, inf = Inf;
     const struct
     {
@@ -128,7 +135,7 @@ TEST(Arithmetic, InvalidOperationsOnKnownOperandsGiveTheProcessorsNaN)
         {"inf * 0", inf * zero},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(test::Bits(c.result), 0xFFC00000u) << c.label;
+        EXPECT_EQ(test::Bits(c.result), processorsNaN) << c.label;
 }
 
 TEST(Arithmetic, DotProductsSumInTheirWrittenOrder)
@@ -152,7 +159,13 @@ TEST(Arithmetic, SumsAndProductsKeepTheFirstOperandsNaN)
         {0xFFC00123, 0x7FC00042, 0xFFC00123},
         {0x7FC00042, 0xFFC00123, 0x7FC00042},
         {0x7F800001, 0xFFC00000, 0x7FC00001}, // a signalling first comes out quieted
+#if defined(__aarch64__)
+        // AArch64 prefers a signalling NaN to a quiet one wherever it stands: the one case in
+        // which its NaN differs from x86's (the arm64 digests compare NaNs as one value).
+        {0xFFC00000, 0x7F800007, 0x7FC00007},
+#else
         {0xFFC00000, 0x7F800007, 0xFFC00000},
+#endif
     };
     for (const auto& p : pairs)
     {
@@ -166,9 +179,12 @@ TEST(Arithmetic, SumsAndProductsKeepTheFirstOperandsNaN)
         firsts[k] = test::FromBits(pairs[k].first);
         seconds[k] = test::FromBits(pairs[k].second);
     }
-    const Lanes first{_mm_loadu_ps(firsts)}, second{_mm_loadu_ps(seconds)};
-    _mm_storeu_ps(sums, Add(first, second).v);
-    _mm_storeu_ps(products, Mul(first, second).v);
+    Lanes first, second;
+    std::memcpy(&first.v, firsts, sizeof firsts);
+    std::memcpy(&second.v, seconds, sizeof seconds);
+    const Lanes sum = Add(first, second), product = Mul(first, second);
+    std::memcpy(sums, &sum.v, sizeof sums);
+    std::memcpy(products, &product.v, sizeof products);
     for (int k = 0; k < 4; ++k)
     {
         EXPECT_EQ(test::Bits(sums[k]), pairs[k].expected) << "lane " << k;

@@ -114,7 +114,7 @@ TEST(BinaryFacts, ReadsTheModuleFromItsBytes)
 {
     const std::vector<unsigned char> bytes = ModuleBytes();
     const BinaryFacts facts = ReadBinaryFacts(bytes.data(), bytes.size());
-    EXPECT_EQ(facts.architecture, "x86-64");
+    EXPECT_EQ(facts.architecture, kinema::host::NativeArchitecture);
     EXPECT_EQ(facts.exports.size(), 218u);
     EXPECT_TRUE(kinema::host::CheckContract(facts).Kept());
 }

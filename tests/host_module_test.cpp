@@ -319,7 +319,11 @@ TEST(HostModule, RefusesWhatIsNotOneOfOurModulesSayingWhy)
         otherMachine[peHeader + 5] = 0xAA;
     }
     else
-        otherMachine[0x12] = 183; // EM_AARCH64
+        otherMachine[0x12] =
+            kinema::host::NativeArchitecture == std::string("AArch64") ? 62 : 183; // x86-64, AArch64
+    const std::string otherMachineRefusal = kinema::host::NativeArchitecture == std::string("AArch64")
+                                                ? "built for x86-64, not AArch64"
+                                                : "built for AArch64, not x86-64";
 
     struct Case
     {
@@ -341,8 +345,8 @@ TEST(HostModule, RefusesWhatIsNotOneOfOurModulesSayingWhy)
         {"a module without kinema.initialize",
          WriteTemporary("renamed", Replaced(module, "kinema.initialize", "kinema.initializX")),
          "does not export kinema.initialize"},
-        {"a module for another machine", WriteTemporary("aarch64", otherMachine),
-         "built for AArch64, not x86-64"},
+        {"a module for another machine", WriteTemporary("other-machine", otherMachine),
+         otherMachineRefusal.c_str()},
     };
     for (const Case& c : cases)
     {
@@ -406,6 +410,10 @@ TEST(HostModule, ContractNamesEachRuleAFileBreaks)
     so.elfType = 3;
     so.imports = {"Sleef_sinf_u35"}; // a shared object may import
     ASSERT_TRUE(kinema::host::CheckContract(so).Kept());
+    BinaryFacts armSo = so; // the Linux module's other architecture
+    armSo.machine = 183;
+    armSo.architecture = "AArch64";
+    ASSERT_TRUE(kinema::host::CheckContract(armSo).Kept());
 
     struct Case
     {
@@ -440,7 +448,11 @@ TEST(HostModule, ContractNamesEachRuleAFileBreaks)
     add(
         "an executable", so, [](BinaryFacts& f) { f.elfType = 2; }, "not a shared object (ELF type 2)");
     add(
-        "another machine", so, [](BinaryFacts& f) { f.architecture = "x86"; }, "built for x86, not x86-64");
+        "another machine", so, [](BinaryFacts& f) { f.architecture = "x86"; },
+        "built for x86, not x86-64 or AArch64");
+    add(
+        "an AArch64 DLL", dll, [](BinaryFacts& f) { f.architecture = "AArch64"; },
+        "built for AArch64, not x86-64");
     for (const Case& c : cases)
     {
         const std::vector<std::string> violations = kinema::host::CheckContract(c.facts).violations;

@@ -252,15 +252,26 @@ TEST(AbortPath, HandsTheEngineTheChainAndVectorRegistersOfTheKernelsEntry)
         "System.IndexOutOfRangeException", test::OutOfRange(0, 0)));
     EXPECT_EQ(recording::Log().chainHeadAtAbort, before) << "the failing call's record is unlinked first";
     EXPECT_EQ(*recording::ChainHead(), before);
-    for (int r = 0; r < 10; ++r)
-        EXPECT_EQ(std::memcmp(recording::Log().abortVectors[r], vectors[r], 16), 0) << "XMM" << 6 + r;
+    for (int r = 0; r < test::KeptVectorRegisters; ++r)
+        EXPECT_EQ(std::memcmp(recording::Log().abortVectors[r], vectors[r], 16), 0)
+            << test::KeptVectorName(r);
     *recording::ChainHead() = nullptr;
 }
 
 // An accessor that changes every vector register its convention lets it change: all of them
-// under System V; under Windows x64 the compiler keeps XMM6-XMM15 for its caller.
+// under System V; under Windows x64 the compiler keeps XMM6-XMM15 for its caller; under AAPCS64
+// it keeps the low halves d8-d15 of v8-v15, and the upper halves change.
 void** ClobberingAccessor()
 {
+#if defined(__aarch64__)
+    asm volatile("movi v8.2d, #0xffffffffffffffff\n\tmovi v9.2d, #0xffffffffffffffff\n\t"
+                 "movi v10.2d, #0xffffffffffffffff\n\tmovi v11.2d, #0xffffffffffffffff\n\t"
+                 "movi v12.2d, #0xffffffffffffffff\n\tmovi v13.2d, #0xffffffffffffffff\n\t"
+                 "movi v14.2d, #0xffffffffffffffff\n\tmovi v15.2d, #0xffffffffffffffff"
+                 :
+                 :
+                 : "v8", "v9", "v10", "v11", "v12", "v13", "v14", "v15");
+#else
     asm volatile("pcmpeqd %%xmm6, %%xmm6\n\tpcmpeqd %%xmm7, %%xmm7\n\tpcmpeqd %%xmm8, %%xmm8\n\t"
                  "pcmpeqd %%xmm9, %%xmm9\n\tpcmpeqd %%xmm10, %%xmm10\n\tpcmpeqd %%xmm11, %%xmm11\n\t"
                  "pcmpeqd %%xmm12, %%xmm12\n\tpcmpeqd %%xmm13, %%xmm13\n\tpcmpeqd %%xmm14, %%xmm14\n\t"
@@ -268,6 +279,7 @@ void** ClobberingAccessor()
                  :
                  :
                  : "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+#endif
     return recording::ChainHead();
 }
 
@@ -287,8 +299,9 @@ TEST(AbortPath, TakesTheVectorRegistersBeforeTheAccessorMayChangeThem)
     EXPECT_TRUE(test::AbortsWith(
         [&] { CallWithVectorRegisters(reinterpret_cast<const void*>(job), &failing.record, &vectors[0][0]); },
         "System.IndexOutOfRangeException", test::OutOfRange(0, 0)));
-    for (int r = 0; r < 10; ++r)
-        EXPECT_EQ(std::memcmp(recording::Log().abortVectors[r], vectors[r], 16), 0) << "XMM" << 6 + r;
+    for (int r = 0; r < test::KeptVectorRegisters; ++r)
+        EXPECT_EQ(std::memcmp(recording::Log().abortVectors[r], vectors[r], 16), 0)
+            << test::KeptVectorName(r);
     *recording::ChainHead() = nullptr;
 }
 

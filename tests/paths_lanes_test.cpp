@@ -299,8 +299,16 @@ TEST_F(PathLanes, ChordSumMatchesTheReference)
 // The trimmed kernels divide their trims by that length, so every parameter and every weight
 // is A, and each component of each point begins with w0 P0 = A times P0: a flipped product
 // would carry B into y. So all points are (A, A, A), in the blocks of four as in the rest.
+// AArch64 hands on a signalling operand (quieted) before a quiet one wherever it stands, so there
+// A times B is B quieted, and y is 0x7FC00042 in every point: the same in every lane as in the
+// scalar code, and still NaN where x86 has NaN.
 TEST_F(PathLanes, NaNsKeepTheWrittenOperandFirstInEveryLane)
 {
+#if defined(__aarch64__)
+    constexpr std::uint32_t pointY = 0x7FC00042;
+#else
+    constexpr std::uint32_t pointY = 0xFFC00123;
+#endif
     const Float3 start{NaNA, NaNB, 0}, control{1, 1, 1}, end{2, 2, 2}, up{0, 1, 0};
     for (const std::int32_t count : {3, 4, 8, 9})
     {
@@ -323,7 +331,7 @@ TEST_F(PathLanes, NaNsKeepTheWrittenOperandFirstInEveryLane)
             const ArrayView view = points.View();
             EXPECT_EQ(kernel(count, &view), 1u) << name;
             for (std::int32_t i = 0; i < count; ++i)
-                EXPECT_TRUE(test::SameBits3(Bits3(0xFFC00123, 0xFFC00123, 0xFFC00123), points[i]))
+                EXPECT_TRUE(test::SameBits3(Bits3(0xFFC00123, pointY, 0xFFC00123), points[i]))
                     << name << ", count " << count << ", element " << i;
         }
 }

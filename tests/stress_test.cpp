@@ -306,12 +306,14 @@ void RunScript(std::uint64_t seed, const std::vector<CallRecord>& expected, Thre
 TEST(Stress, ProbeSeesRegistersACalleeDidNotPreserve)
 {
     test::CalleeSavedState state{};
-    for (int r = 0; r < 8; ++r)
+    for (int r = 0; r < test::GeneralRegisterSlots; ++r)
         state.generalRegisters[r] = 0x0123456789ABCDEFull + static_cast<std::uint64_t>(r);
     const test::ProbedCall call =
         test::CallPreservingRegisters(reinterpret_cast<const void*>(&test::ClobberCalleeSaved), {}, state);
 #if defined(_WIN32)
     EXPECT_EQ(call.registerFault, " rbx xmm6");
+#elif defined(__aarch64__)
+    EXPECT_EQ(call.registerFault, " x19 d8");
 #else
     EXPECT_EQ(call.registerFault, " rbx");
 #endif

@@ -275,6 +275,27 @@ TEST_F(TransformInterpolation, NlerpFlipsOnTheSignBitOfANaN)
     }
 }
 
+// A dot product made NaN by an invalid operation (inf times 0) carries x86's default NaN, -NaN, so
+// the nlerp flips q2 here on every platform (AArch64's own default NaN is +NaN). From the identity
+// toward (inf, 0, 0, 1) at u = 1: q2 negated is (-inf, -0, -0, -1), the blend is q2 itself, its
+// squared length inf, and the scale 1 / sqrt(inf) = 0 leaves w = -1 times 0, -0 (+0 without the
+// flip): a result that is not NaN, decided by the sign of a NaN.
+TEST_F(TransformInterpolation, NlerpTakesTheDefaultNaNsSignOfX86)
+{
+    for (const auto kernel : test::Kernels<exports::AdvanceTransformTransition>())
+    {
+        PoseRecord current{{0, 0, 0}, Identity};
+        const PoseRecord target{{0, 0, 0}, {Infinity, 0, 0, 1}};
+        Float3 scale{1, 1, 1};
+        float elapsed = 1.0f;
+        kernel(&current, &scale, &target, &scale, 0.0f, 1.0f, &elapsed);
+        EXPECT_NE(current.rotation.x, current.rotation.x) << "NaN";
+        EXPECT_EQ(Bits(current.rotation.y), 0x00000000u);
+        EXPECT_EQ(Bits(current.rotation.z), 0x00000000u);
+        EXPECT_EQ(Bits(current.rotation.w), 0x80000000u);
+    }
+}
+
 class StagedApproach : public test::ModuleTest
 {
 };

@@ -337,9 +337,9 @@ TEST_F(Unwinding, NestedCallsLeaveTheHeadAsBeforeTheOuterCall)
             // AbortHook unlinked the inner record before the abort, and restored the registers
             // of the inner kernel's entry.
             EXPECT_EQ(recording::Log().chainHeadAtAbort, outerRecord);
-            for (int r = 0; r < 10; ++r)
+            for (int r = 0; r < test::KeptVectorRegisters; ++r)
                 EXPECT_EQ(std::memcmp(recording::Log().abortVectors[r], innerVectors[r], 16), 0)
-                    << "XMM" << 6 + r;
+                    << test::KeptVectorName(r);
         }
         ExpectConsecutiveCallsKeepTheHead();
     }

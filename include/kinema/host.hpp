@@ -70,6 +70,15 @@ inline constexpr BinaryFormat NativeFormat = BinaryFormat::PortableExecutable;
 inline constexpr BinaryFormat NativeFormat = BinaryFormat::Elf64;
 #endif
 
+// The architecture this platform's loader takes (as BinaryFacts::architecture names it): the
+// only one Module opens here. The Linux module is built for x86-64 and for AArch64, the Windows
+// module for x86-64.
+#if defined(__aarch64__)
+inline constexpr const char* NativeArchitecture = "AArch64";
+#else
+inline constexpr const char* NativeArchitecture = "x86-64";
+#endif
+
 // Read from the file's bytes alone, without loading it, so either artifact can be inspected on
 // either platform. The reader never reads past the bytes it is given: a truncated or corrupted
 // file is refused with ModuleRefused, never read out of bounds.
@@ -78,7 +87,7 @@ struct BinaryFacts
     BinaryFormat format = BinaryFormat::Elf64;
     bool isPortableExecutable = false;
     std::uint16_t machine = 0;                  // ELF e_machine or PE Machine
-    std::string architecture;                   // "x86-64", or the number for any other
+    std::string architecture;                   // "x86-64", "AArch64", or the number for any other
     std::uint16_t elfType = 0;                  // ELF e_type (3: shared object)
     bool isDll = false;                         // PE: the image is marked a DLL, not an executable
     std::vector<std::string> exports;           // ELF: defined global dynamic symbols; PE: export names
@@ -103,9 +112,9 @@ std::vector<std::string> ExpectedExportNames();
 // order of KernelList, the engine's abort, then the array checks or the slerp it uses (90 names).
 std::vector<std::string> ExpectedEngineNames();
 
-// How a file measures against the module's contract: an x86-64 ELF shared object or PE32+ DLL
-// exporting exactly the expected names; a DLL also imports nothing, has no entry point and
-// unwind information for every export.
+// How a file measures against the module's contract: an x86-64 or AArch64 ELF shared object or
+// an x86-64 PE32+ DLL exporting exactly the expected names; a DLL also imports nothing, has no entry point
+// and unwind information for every export.
 struct ContractReport
 {
     std::vector<std::string> missingExports;
@@ -118,8 +127,9 @@ struct ContractReport
 ContractReport CheckContract(const BinaryFacts& facts);
 
 // What Module checks before the platform loader sees a file: reads its facts and refuses it,
-// with ModuleRefused naming the file and the rule, when it cannot be read, breaks the contract
-// or is the other platform's module. For tools that load a module their own way.
+// with ModuleRefused naming the file and the rule, when it cannot be read, breaks the contract,
+// is the other platform's module or is built for another architecture than this host's. For tools that load a
+// module their own way.
 BinaryFacts CheckModuleFile(const std::string& path);
 
 // ---- The kernels ---------------------------------------------------------------------------

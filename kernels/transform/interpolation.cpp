@@ -23,6 +23,36 @@ inline Quat Negated(Quat q)
     return {-q.x, -q.y, -q.z, -q.w};
 }
 
+#if defined(__aarch64__)
+// The NaN x86 hands on from a sum or product that is NaN: its first NaN operand, quieted, or for
+// an invalid operation (inf * 0, inf - inf) its default NaN, -NaN. AArch64 gives +NaN for the
+// latter and prefers a signalling second operand to a quiet first one. Only the nlerp's sign test
+// reads a NaN's bits to decide something that is not NaN (the signs of the zeros it may return),
+// so there a dot product that is NaN is taken again with x86's NaNs. The normal path never runs it.
+float X86NaN(float a, float b)
+{
+    const float first = IsNaN(a) ? a : IsNaN(b) ? b : std::bit_cast<float>(0xFFC00000u);
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(first) | 0x00400000u);
+}
+
+float X86Add(float a, float b)
+{
+    const float sum = Add(a, b);
+    return IsNaN(sum) ? X86NaN(a, b) : sum;
+}
+
+float X86Mul(float a, float b)
+{
+    const float product = Mul(a, b);
+    return IsNaN(product) ? X86NaN(a, b) : product;
+}
+
+[[gnu::noinline]] float X86Dot4(Quat a, Quat b)
+{
+    return X86Add(X86Add(X86Mul(a.x, b.x), X86Mul(a.y, b.y)), X86Add(X86Mul(a.z, b.z), X86Mul(a.w, b.w)));
+}
+#endif
+
 } // namespace
 
 float Lerp(float a, float b, float t)
@@ -43,7 +73,12 @@ Quat Lerp(Quat a, Quat b, float t)
 Quat QuatNlerp(Quat q1, Quat q2, float t)
 {
     // The sign bit, not a comparison: -0 flips, and so does a NaN that carries the bit.
-    if (SignBitSet(Dot4(q1, q2))) q2 = Negated(q2);
+    float d = Dot4(q1, q2);
+#if defined(__aarch64__)
+    if (IsNaN(d)) [[unlikely]]
+        d = X86Dot4(q1, q2);
+#endif
+    if (SignBitSet(d)) q2 = Negated(q2);
     const Quat r = Lerp(q1, q2, t);
     return Mul(r, 1.0f / Sqrt(Dot4(r, r))); // no guard: a zero r gives NaN
 }

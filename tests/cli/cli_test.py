@@ -125,6 +125,12 @@ def other_names(source, name):
     return path
 
 
+def elf_architecture(module):
+    """The architecture an ELF module is built for, as the tool names it."""
+    machine, = struct.unpack_from("<H", pathlib.Path(module).read_bytes(), 18)
+    return {62: "x86-64", 183: "AArch64"}[machine]
+
+
 def hostile_copies(module):
     """(label, file, stderr pattern): files that must be refused with one clear line."""
     data = pathlib.Path(module).read_bytes()
@@ -147,8 +153,8 @@ def hostile_copies(module):
             (f"{stem} dynamic symbols past the end",
              patched(module, f"{stem}.dynsym", {dynsym + 24: struct.pack("<Q", len(data) - 8)}),
              r"the dynamic symbol table lies outside the file"),
-            (f"{stem} built for AArch64", patched(module, f"{stem}.aarch64", {18: struct.pack("<H", 183)}),
-             r"built for AArch64"),
+            (f"{stem} built for i386", patched(module, f"{stem}.i386", {18: struct.pack("<H", 3)}),
+             r"built for x86, not x86-64 or AArch64"),
             (f"{stem} as 32-bit ELF", patched(module, f"{stem}.elf32", {4: b"\x01"}), r"32-bit"),
             (f"{stem} section table past the end",
              patched(module, f"{stem}.shoff", {0x28: struct.pack("<Q", len(data) + 4096)}),
@@ -289,7 +295,7 @@ def main():
     options = parser.parse_args()
     global pool
     pool = concurrent.futures.ThreadPoolExecutor(max_workers=4)
-    if options.runner:
+    if options.runner and "wine" in pathlib.Path(options.runner).name:
         # Every case starts the tool under Wine. Without a server that outlives each process,
         # Wine starts its server and devices anew each time (seconds per case); this one stays
         # up across the cases and exits by itself 30 s after the last.
@@ -323,7 +329,7 @@ def main():
         kept += ["format       PE32+ DLL, x86-64", "imports      none", "entry point  none",
                  "unwind       218 of 218 exports covered"]
     else:
-        kept += ["format       ELF 64-bit shared object, x86-64"]
+        kept += [f"format       ELF 64-bit shared object, {elf_architecture(m)}"]
     expect(f"info {pathlib.Path(m).name}", ["info", m], 0, kept)
     for label, arguments, status, stderr in [
         ("info without a file", ["info"], 2, r"expected one MODULE"),
@@ -343,6 +349,16 @@ def main():
         hostile += hostile_copies(other)
     for label, path, stderr in hostile:
         expect(f"info refuses {label}", ["info", path], 1, [], stderr)
+    if not native:
+        # The Linux module of the other architecture keeps the contract, and only its own
+        # architecture's host loads it.
+        other_machine, other_architecture = (62, "x86-64") if elf_architecture(m) == "AArch64" else (183, "AArch64")
+        foreign = patched(m, f"{pathlib.Path(m).name}.{other_architecture}", {18: struct.pack("<H", other_machine)})
+        expect(f"info reads an {other_architecture} module", ["info", foreign], 0,
+               [f"format       ELF 64-bit shared object, {other_architecture}", "contract     kept",
+                f"start-up     not run: this platform cannot load an {other_architecture} module"])
+        expect(f"call refuses an {other_architecture} module", ["call", foreign, "DistanceSquared3", "1,2,3", "4,6,3"],
+               1, [], rf"built for {other_architecture}, not {elf_architecture(m)}, the architecture this host runs")
 
     for label, arguments, stdout in [
         ("a float result", ["DistanceSquared3", "1,2,3", "4,6,3"], ["result = 25 [0x41C80000]"]),
@@ -418,14 +434,20 @@ def main():
         expect("call refuses the other platform's module", ["call", options.other_module, "DistanceSquared3", "1,2,3",
                                                             "4,6,3"], 1, [], r"on (Linux|Windows) the host loads the")
 
-    checked = expect("check against the built-in golden digests", ["check", m], 0, ["72 passed, 0 failed"])
+    # The x86-64 artifacts are held to the exact golden digests; the arm64 module, whose NaNs carry
+    # other bits than x86's, to the NaN-canonical ones (every other bit still counts).
+    arm = not native and elf_architecture(m) == "AArch64"
+    mode = ["--nan-canonical"] if arm else []
+    canonical_path = pathlib.Path(options.golden).with_name("golden_digests_nan_canonical.txt")
+    held_path = canonical_path if arm else pathlib.Path(options.golden)
+    checked = expect("check against the built-in golden digests", ["check", m] + mode, 0, ["72 passed, 0 failed"])
 
     def one_line_per_export():
         lines = checked.result()[1].splitlines()
         assert sum(line.startswith("pass  ") for line in lines) == 72, lines
 
     verify("check prints one line per export", one_line_per_export, checked)
-    traced = expect("check --trace", ["check", m, "--trace", "DistanceSquared3"], 0, ["72 passed, 0 failed"])
+    traced = expect("check --trace", ["check", m] + mode + ["--trace", "DistanceSquared3"], 0, ["72 passed, 0 failed"])
 
     def trace_ends_at_the_digest():
         lines = traced.result()[1].splitlines()
@@ -438,38 +460,44 @@ def main():
     verify("check --trace: the traced kernel's running digest, call by call, ends at its digest",
            trace_ends_at_the_digest, traced)
     written = work / "written_golden.txt"
-    wrote = expect("check --write-golden", ["check", m, "--write-golden", written], 0, ["wrote"])
-    golden_rows = [l for l in pathlib.Path(options.golden).read_text().splitlines() if not l.startswith("#")]
+    wrote = expect("check --write-golden", ["check", m] + mode + ["--write-golden", written], 0, ["wrote"])
+    golden_rows = [l for l in held_path.read_text().splitlines() if not l.startswith("#")]
 
     def written_is_golden():
         assert [l for l in written.read_text().splitlines() if not l.startswith("#")] == golden_rows
 
-    verify("the written golden file equals tools/digest/golden_digests.txt", written_is_golden, wrote)
-    expect("check against a golden file", ["check", m, "--golden", written], 0, ["72 passed, 0 failed"], after=wrote)
+    verify(f"the written golden file equals tools/digest/{held_path.name}", written_is_golden, wrote)
+    expect("check against a golden file", ["check", m] + mode + ["--golden", written], 0, ["72 passed, 0 failed"],
+           after=wrote)
+    if arm:
+        # Exactly, the arm64 module meets x86's digests in the kernels that cannot return NaN.
+        expect("check: the exact digests differ only where NaN bits can", ["check", m], 1,
+               ["pass  ee63a6f9ad3fd8f33d228e588b52d7ab IsWithinDistance3", "FAIL  a83735b7c0a11424acbbeb20b66fb291"],
+               r"differs from the golden digests in \d+ of 72 exports")
     # NaN-canonical: the built-in canonical digests, and the file they are built from, which
     # differs from the exact one in the rows of kernels that can return NaN.
-    expect("check --nan-canonical against the built-in canonical digests", ["check", m, "--nan-canonical"], 0,
-           ["72 passed, 0 failed"])
-    canonical_path = pathlib.Path(options.golden).with_name("golden_digests_nan_canonical.txt")
-    canonical_written = work / "written_canonical.txt"
-    wrote_canonical = expect("check --nan-canonical --write-golden",
-                             ["check", m, "--nan-canonical", "--write-golden", canonical_written], 0, ["wrote"])
+    if not arm:
+        expect("check --nan-canonical against the built-in canonical digests", ["check", m, "--nan-canonical"], 0,
+               ["72 passed, 0 failed"])
+        canonical_written = work / "written_canonical.txt"
+        wrote_canonical = expect("check --nan-canonical --write-golden",
+                                 ["check", m, "--nan-canonical", "--write-golden", canonical_written], 0, ["wrote"])
 
-    def canonical_is_committed_and_differs_where_nan_can_appear():
-        canonical_rows = [l for l in canonical_written.read_text().splitlines() if not l.startswith("#")]
-        assert canonical_rows == [l for l in canonical_path.read_text().splitlines() if not l.startswith("#")]
-        differing = {a.split()[1] for a, b in zip(golden_rows, canonical_rows) if a != b}
-        assert "DistanceSquared3" in differing and "IsWithinDistance3" not in differing, differing
+        def canonical_is_committed_and_differs_where_nan_can_appear():
+            canonical_rows = [l for l in canonical_written.read_text().splitlines() if not l.startswith("#")]
+            assert canonical_rows == [l for l in canonical_path.read_text().splitlines() if not l.startswith("#")]
+            differing = {a.split()[1] for a, b in zip(golden_rows, canonical_rows) if a != b}
+            assert "DistanceSquared3" in differing and "IsWithinDistance3" not in differing, differing
 
-    verify("the canonical file written equals tools/digest/golden_digests_nan_canonical.txt",
-           canonical_is_committed_and_differs_where_nan_can_appear, wrote_canonical)
+        verify("the canonical file written equals tools/digest/golden_digests_nan_canonical.txt",
+               canonical_is_committed_and_differs_where_nan_can_appear, wrote_canonical)
     altered = work / "altered_golden.txt"
     altered.write_text("\n".join(golden_rows[:11] + [golden_rows[11][:-1] + ("0" if golden_rows[11][-1] != "0" else "1")]
                                  + golden_rows[12:] + ["0123456789abcdef0123456789abcdef Retired 0000000000000000"]) + "\n")
     malformed = work / "malformed_golden.txt"
     malformed.write_text("a83735b7c0a11424acbbeb20b66fb291 DistanceSquared3 xyz\n")
     for label, arguments, status, stdout, stderr in [
-        ("check finds a changed digest and a retired export", ["check", m, "--golden", altered], 1,
+        ("check finds a changed digest and a retired export", ["check", m] + mode + ["--golden", altered], 1,
          ["FAIL  a83735b7c0a11424acbbeb20b66fb291 DistanceSquared3", "not an export of this module version",
           "71 passed, 2 failed"], r"differs from the golden digests in 2 of 73 exports"),
         ("check with a malformed golden file", ["check", m, "--golden", malformed], 2, [], r"line 1 is not HASH NAME DIGEST"),

@@ -9,9 +9,147 @@
    Frame offsets: 0 function, 8 integer arguments (6 x 8), 56 float arguments (8 x 8),
    120 stack arguments (8 x 8), 192 callee-saved general registers in the order rbx, rbp,
    rdi, rsi, r12, r13, r14, r15, 256 XMM6-XMM15. Result offsets: 0 general registers,
-   64 XMM6-XMM15, 224 rax, 232 xmm0. */
+   64 XMM6-XMM15, 224 rax, 232 xmm0.
 
-#if defined(_WIN32)
+   AArch64 frame offsets: 0 function, 8 x0-x7, 72 v0-v7 (8 bytes each), 136 stack arguments
+   (8 x 8), 208 x19-x28, 288 q8-q15. Result offsets: 0 x19-x28, 80 q8-q15, 208 x0, 216 d0. */
+
+#if defined(__aarch64__)
+
+    /* Stack after the allocation of 240: sp + 0 stack arguments, sp + 64 the frame record
+       (x29, x30), sp + 80 x19-x28, sp + 160 d8-d15, sp + 224 result. */
+    .text
+    .p2align 4
+    .globl ProbeCall
+    .type ProbeCall, %function
+ProbeCall:
+    .cfi_startproc
+    sub sp, sp, #240
+    .cfi_def_cfa_offset 240
+    stp x29, x30, [sp, #64]
+    .cfi_offset x29, -176
+    .cfi_offset x30, -168
+    add x29, sp, #64
+    stp x19, x20, [sp, #80]
+    .cfi_offset x19, -160
+    .cfi_offset x20, -152
+    stp x21, x22, [sp, #96]
+    .cfi_offset x21, -144
+    .cfi_offset x22, -136
+    stp x23, x24, [sp, #112]
+    .cfi_offset x23, -128
+    .cfi_offset x24, -120
+    stp x25, x26, [sp, #128]
+    .cfi_offset x25, -112
+    .cfi_offset x26, -104
+    stp x27, x28, [sp, #144]
+    .cfi_offset x27, -96
+    .cfi_offset x28, -88
+    stp d8, d9, [sp, #160]
+    .cfi_offset 72, -80
+    .cfi_offset 73, -72
+    stp d10, d11, [sp, #176]
+    .cfi_offset 74, -64
+    .cfi_offset 75, -56
+    stp d12, d13, [sp, #192]
+    .cfi_offset 76, -48
+    .cfi_offset 77, -40
+    stp d14, d15, [sp, #208]
+    .cfi_offset 78, -32
+    .cfi_offset 79, -24
+    str x1, [sp, #224]
+    mov x17, x0
+    ldp x9, x10, [x17, #136]
+    stp x9, x10, [sp, #0]
+    ldp x9, x10, [x17, #152]
+    stp x9, x10, [sp, #16]
+    ldp x9, x10, [x17, #168]
+    stp x9, x10, [sp, #32]
+    ldp x9, x10, [x17, #184]
+    stp x9, x10, [sp, #48]
+    ldp x19, x20, [x17, #208]
+    ldp x21, x22, [x17, #224]
+    ldp x23, x24, [x17, #240]
+    ldp x25, x26, [x17, #256]
+    ldp x27, x28, [x17, #272]
+    ldp q8, q9, [x17, #288]
+    ldp q10, q11, [x17, #320]
+    ldp q12, q13, [x17, #352]
+    ldp q14, q15, [x17, #384]
+    ldp d0, d1, [x17, #72]
+    ldp d2, d3, [x17, #88]
+    ldp d4, d5, [x17, #104]
+    ldp d6, d7, [x17, #120]
+    ldr x16, [x17, #0]
+    ldp x0, x1, [x17, #8]
+    ldp x2, x3, [x17, #24]
+    ldp x4, x5, [x17, #40]
+    ldp x6, x7, [x17, #56]
+    blr x16
+    ldr x16, [sp, #224]
+    stp x19, x20, [x16, #0]
+    stp x21, x22, [x16, #16]
+    stp x23, x24, [x16, #32]
+    stp x25, x26, [x16, #48]
+    stp x27, x28, [x16, #64]
+    stp q8, q9, [x16, #80]
+    stp q10, q11, [x16, #112]
+    stp q12, q13, [x16, #144]
+    stp q14, q15, [x16, #176]
+    str x0, [x16, #208]
+    str d0, [x16, #216]
+    ldp x19, x20, [sp, #80]
+    ldp x21, x22, [sp, #96]
+    ldp x23, x24, [sp, #112]
+    ldp x25, x26, [sp, #128]
+    ldp x27, x28, [sp, #144]
+    ldp d8, d9, [sp, #160]
+    ldp d10, d11, [sp, #176]
+    ldp d12, d13, [sp, #192]
+    ldp d14, d15, [sp, #208]
+    ldp x29, x30, [sp, #64]
+    add sp, sp, #240
+    .cfi_def_cfa_offset 0
+    .cfi_restore x29
+    .cfi_restore x30
+    .cfi_restore x19
+    .cfi_restore x20
+    .cfi_restore x21
+    .cfi_restore x22
+    .cfi_restore x23
+    .cfi_restore x24
+    .cfi_restore x25
+    .cfi_restore x26
+    .cfi_restore x27
+    .cfi_restore x28
+    .cfi_restore 72
+    .cfi_restore 73
+    .cfi_restore 74
+    .cfi_restore 75
+    .cfi_restore 76
+    .cfi_restore 77
+    .cfi_restore 78
+    .cfi_restore 79
+    ret
+    .cfi_endproc
+    .size ProbeCall, . - ProbeCall
+
+    /* ClobberCalleeSaved(): breaks the convention on purpose (x19 and d8 changed, not
+       restored), so that the tests can see the probe notice it. */
+    .p2align 4
+    .globl ClobberCalleeSaved
+    .type ClobberCalleeSaved, %function
+ClobberCalleeSaved:
+    .cfi_startproc
+    mvn x19, x19
+    mvn v8.16b, v8.16b
+    ret
+    .cfi_endproc
+    .size ClobberCalleeSaved, . - ClobberCalleeSaved
+
+    .section .note.GNU-stack, "", %progbits
+
+#elif defined(_WIN32)
 
     /* Stack after the eight pushes and the allocation of 280: rsp + 0 home area, rsp + 32
        stack arguments, rsp + 96 frame, rsp + 104 result, rsp + 112 saved XMM6-XMM15. */

@@ -1,7 +1,8 @@
 // Calls a kernel export with arguments given as 64-bit slots and with the registers the calling
 // convention says a callee preserves loaded with chosen values, and reports what those registers
 // held when the call returned: the callee-saved general registers (Windows x64: rbx, rbp, rdi,
-// rsi, r12-r15; System V: rbx, rbp, r12-r15) and, on Windows, XMM6-XMM15. The probe saves and
+// rsi, r12-r15; System V: rbx, rbp, r12-r15; AAPCS64: x19-x28) and, on Windows, XMM6-XMM15
+// (on AArch64 d8-d15, the low halves of v8-v15). The probe saves and
 // restores the caller's own values, with unwind information, so an exception the engine raises
 // inside the call passes through it.
 #pragma once
@@ -30,16 +31,23 @@ inline KernelArgument PointerArgument(const void* pointer)
 KernelArgument FloatArgument(float value);
 
 // The callee-saved state, as loaded before the call and as found after it.
+#if defined(__aarch64__)
+inline constexpr int GeneralRegisterSlots = 10; // x19-x28
+inline constexpr int VectorRegisterSlots = 8;   // v8-v15, of which d8-d15 are kept
+#else
+inline constexpr int GeneralRegisterSlots = 8; // rbx, rbp, rdi, rsi, r12, r13, r14, r15
+inline constexpr int VectorRegisterSlots = 10; // XMM6-XMM15 (kept on Windows x64 only)
+#endif
 struct CalleeSavedState
 {
-    std::uint64_t generalRegisters[8];     // rbx, rbp, rdi, rsi, r12, r13, r14, r15
-    unsigned char vectorRegisters[10][16]; // XMM6-XMM15 (Windows x64 only)
+    std::uint64_t generalRegisters[GeneralRegisterSlots];
+    unsigned char vectorRegisters[VectorRegisterSlots][16];
 };
 
 struct ProbedCall
 {
-    std::uint64_t integerResult; // rax
-    std::uint32_t floatResult;   // the low 32 bits of xmm0
+    std::uint64_t integerResult; // rax (x0)
+    std::uint32_t floatResult;   // the low 32 bits of xmm0 (v0)
     // Empty, or the registers that the call did not preserve.
     std::string registerFault;
 };
@@ -49,7 +57,8 @@ struct ProbedCall
 ProbedCall CallPreservingRegisters(const void* function, std::initializer_list<KernelArgument> arguments,
                                    const CalleeSavedState& state);
 
-// A function that changes rbx (and on Windows XMM6) without restoring them: the probe's own test.
+// A function that changes rbx (and on Windows XMM6; on AArch64 x19 and v8) without restoring
+// them: the probe's own test.
 extern "C" void ClobberCalleeSaved();
 
 } // namespace test

@@ -2,9 +2,69 @@
    calls fn(arg0, 0, 0, 0, 0), a job body's five arguments: for testing that the module's abort
    path hands the engine the vector registers its caller had. On Windows it saves and
    restores XMM6-XMM15 around the call, as the convention requires, with unwind information
-   that restores them when an exception passes through. */
+   that restores them when an exception passes through. On AArch64 it loads q8-q15 from the
+   first 128 bytes and saves and restores d8-d15, the part the convention keeps, likewise. */
 
-#if defined(_WIN32)
+#if defined(__aarch64__)
+
+    /* Frame from sp: 0 the frame record (x29, x30), 16 d8-d15. */
+    .text
+    .p2align 4
+    .globl CallWithVectorRegisters
+    .type CallWithVectorRegisters, %function
+CallWithVectorRegisters:
+    .cfi_startproc
+    stp x29, x30, [sp, #-80]!
+    .cfi_def_cfa_offset 80
+    .cfi_offset x29, -80
+    .cfi_offset x30, -72
+    mov x29, sp
+    stp d8, d9, [sp, #16]
+    .cfi_offset 72, -64
+    .cfi_offset 73, -56
+    stp d10, d11, [sp, #32]
+    .cfi_offset 74, -48
+    .cfi_offset 75, -40
+    stp d12, d13, [sp, #48]
+    .cfi_offset 76, -32
+    .cfi_offset 77, -24
+    stp d14, d15, [sp, #64]
+    .cfi_offset 78, -16
+    .cfi_offset 79, -8
+    mov x16, x0
+    ldp q8, q9, [x2, #0 * 16]
+    ldp q10, q11, [x2, #2 * 16]
+    ldp q12, q13, [x2, #4 * 16]
+    ldp q14, q15, [x2, #6 * 16]
+    mov x0, x1
+    mov x1, xzr
+    mov x2, xzr
+    mov x3, xzr
+    mov w4, wzr
+    blr x16
+    ldp d8, d9, [sp, #16]
+    ldp d10, d11, [sp, #32]
+    ldp d12, d13, [sp, #48]
+    ldp d14, d15, [sp, #64]
+    ldp x29, x30, [sp], #80
+    .cfi_def_cfa_offset 0
+    .cfi_restore x29
+    .cfi_restore x30
+    .cfi_restore 72
+    .cfi_restore 73
+    .cfi_restore 74
+    .cfi_restore 75
+    .cfi_restore 76
+    .cfi_restore 77
+    .cfi_restore 78
+    .cfi_restore 79
+    ret
+    .cfi_endproc
+    .size CallWithVectorRegisters, . - CallWithVectorRegisters
+
+    .section .note.GNU-stack, "", %progbits
+
+#elif defined(_WIN32)
 
     .text
     /* Frame: rsp + 0 home area, rsp + 32 fifth argument, rsp + 48 saved XMM6-XMM15. */

@@ -18,7 +18,8 @@ std::string InfoHelp()
     return "usage: kinema info MODULE\n"
            "\n"
            "Reads MODULE and says what it is and whether it keeps the module's contract:\n"
-           "  format       ELF 64-bit shared object or PE32+ DLL, and the architecture (x86-64)\n"
+           "  format       ELF 64-bit shared object or PE32+ DLL, and the architecture (x86-64, or\n"
+           "               AArch64 for the arm64 shared object)\n"
            "  exports      the 218 names (72 kernels by hash, their externals and statics\n"
            "               initialisers, " KINEMA_INITIALIZE_NAME ", " KINEMA_SETUP_EXTRA_NAME
            "): any missing or extra\n"
@@ -77,6 +78,9 @@ std::string CheckStartUp(const std::string& path, const BinaryFacts& facts, std:
     if (!broken.empty()) return "not run: the file breaks the rules above";
     if (facts.format != NativeFormat)
         return "not run: this platform cannot load a " + FormatText(facts) + OtherBuild;
+    if (facts.architecture != kinema::host::NativeArchitecture)
+        return "not run: this platform cannot load an " + facts.architecture + " module (run the " +
+               facts.architecture + " build of kinema)";
     std::vector<std::string> resolved;
     try
     {

@@ -1,9 +1,29 @@
 /* RecordingAbortEntry(typeName, message) is the abort function the recording engine hands
-   out: it stores XMM6-XMM15 as they are on entry, before compiled code can touch them, so
-   that a test can see what the module's abort path restored, then continues in
-   RecordingAbort. */
+   out: it stores XMM6-XMM15 (on AArch64 q8-q15, into the first eight slots) as they are on
+   entry, before compiled code can touch them, so that a test can see what the module's abort
+   path restored, then continues in RecordingAbort. */
 
-#if defined(_WIN32)
+#if defined(__aarch64__)
+
+    .text
+    .p2align 4
+    .globl RecordingAbortEntry
+    .type RecordingAbortEntry, %function
+RecordingAbortEntry:
+    .cfi_startproc
+    adrp x16, recordingAbortVectors
+    add x16, x16, #:lo12:recordingAbortVectors
+    stp q8, q9, [x16, #0 * 16]
+    stp q10, q11, [x16, #2 * 16]
+    stp q12, q13, [x16, #4 * 16]
+    stp q14, q15, [x16, #6 * 16]
+    b RecordingAbort
+    .cfi_endproc
+    .size RecordingAbortEntry, . - RecordingAbortEntry
+
+    .section .note.GNU-stack, "", %progbits
+
+#elif defined(_WIN32)
 
     .text
     .p2align 4

@@ -40,7 +40,7 @@ struct EngineLog
     int aborts = 0;
     std::string abortType;
     std::string abortMessage;
-    unsigned char abortVectors[10][16] = {}; // XMM6-XMM15 at the abort's entry
+    unsigned char abortVectors[10][16] = {}; // XMM6-XMM15 at the abort's entry (AArch64: q8-q15, then unused)
     void* chainHeadAtAbort = nullptr;
     std::vector<SlerpCall> slerpCalls;
 };
