@@ -44,7 +44,10 @@ TEST(Digest, CanonicalFoldsEveryNaNAsOneValueExactKeepsTheirBits)
         SCOPED_TRACE(bits);
         const Float3 v{1.0f, FromBits(bits), 2.0f};
         EXPECT_EQ(DigestOf(NaNs::Canonical, v, q), canonical);
-        if (bits != NaNBits[0]) EXPECT_NE(DigestOf(NaNs::Exact, v, q), exact);
+        if (bits != NaNBits[0])
+        {
+            EXPECT_NE(DigestOf(NaNs::Exact, v, q), exact);
+        }
     }
     // A NaN in a quaternion's last component is found as well.
     EXPECT_EQ(DigestOf(NaNs::Canonical, {1, 2, 3}, {0, 0, 0, FromBits(0xFFC00000u)}),
