@@ -9,6 +9,9 @@ namespace kinema
 namespace
 {
 
+// The buffers below start as an empty text, not zero-filled: AppendText reads no further than
+// the first NUL, and a zero fill of a whole buffer would be a call to memset on compilers that
+// do not inline it (gcc for AArch64), which the module does not link.
 constexpr const char IndexOutOfRange[] = "System.IndexOutOfRangeException";
 constexpr const char ArgumentNull[] = "System.ArgumentNullException";
 
@@ -36,7 +39,8 @@ std::size_t TextLength(const char* text, std::size_t limit)
 
 [[noreturn]] void ReportOutsideWholeArray(const ArrayView* view, std::int32_t index)
 {
-    char message[PlainMessageCapacity] = {};
+    char message[PlainMessageCapacity];
+    message[0] = '\0';
     AppendText(message, sizeof message, "Index ");
     AppendDecimal(message, sizeof message, index);
     AppendText(message, sizeof message, " is out of range of '");
@@ -47,7 +51,8 @@ std::size_t TextLength(const char* text, std::size_t limit)
 
 [[noreturn]] void ReportOutsideRestrictedRange(const ArrayView* view, std::int32_t index)
 {
-    char line[RestrictedLineCapacity] = {};
+    char line[RestrictedLineCapacity];
+    line[0] = '\0';
     AppendText(line, sizeof line, "Index ");
     AppendDecimal(line, sizeof line, index);
     AppendText(line, sizeof line, " is out of restricted parallel-for range [");
@@ -56,7 +61,8 @@ std::size_t TextLength(const char* text, std::size_t limit)
     AppendDecimal(line, sizeof line, view->maxIndex);
     AppendText(line, sizeof line, "] in ReadWriteBuffer.\n");
 
-    char message[RestrictedMessageCapacity] = {};
+    char message[RestrictedMessageCapacity];
+    message[0] = '\0';
     AppendText(message, sizeof message, line);
     AppendText(message, sizeof message, RestrictedExplanation);
     Abort(IndexOutOfRange, message);
@@ -93,7 +99,8 @@ void AppendText(char* destination, std::size_t capacity, const char* source)
 void AppendDecimal(char* destination, std::size_t capacity, std::int32_t value)
 {
     // Digits are produced from the unsigned magnitude, which holds 2147483648 as well.
-    char digits[12] = {};
+    char digits[12];
+    digits[sizeof digits - 1] = '\0';
     std::size_t first = sizeof digits - 1;
     std::uint32_t magnitude =
         value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
