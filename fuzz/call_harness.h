@@ -136,9 +136,10 @@ void RunOnBothBuilds(CallCase& call, const CallCase::Invoke& invoke, const Expec
 template <typename Record> void AppendWords(std::vector<std::uint32_t>& words, const Record& record)
 {
     static_assert(sizeof(Record) % 4 == 0);
-    std::uint32_t buffer[sizeof(Record) / 4];
-    std::memcpy(buffer, &record, sizeof record);
-    words.insert(words.end(), std::begin(buffer), std::end(buffer));
+    // Grown and copied into rather than a range insert, which gcc 12 misreads as an overflow.
+    const std::size_t start = words.size();
+    words.resize(start + sizeof(Record) / 4);
+    std::memcpy(words.data() + start, &record, sizeof record);
 }
 
 std::string Hex(std::uint32_t word);

@@ -6,8 +6,9 @@
 # the digests and fails here too, not only a difference between them. Each artifact is checked
 # by the tool built with it, by the same compiler. Each must also equal the NaN-canonical golden
 # digests (tools/digest/golden_digests_nan_canonical.txt, every NaN digested as one value),
-# which other platforms are held to; that file comes from these artifacts. Build the linux,
-# linux-clang and windows presets first.
+# which the Linux arm64 module and its reference build (run under qemu-aarch64) are held to:
+# AArch64's NaNs carry other bits, everything else must be x86's. That file comes from the x86
+# artifacts. Build the linux, linux-clang, windows and linux-arm64 presets first.
 #
 #   scripts/compare-digests.sh               compare
 #   scripts/compare-digests.sh --regenerate  rewrite both golden files from the Linux module,
@@ -22,24 +23,28 @@ canonical=tools/digest/golden_digests_nan_canonical.txt
 out=build/digests
 mkdir -p "$out"
 
-artifacts=(linux linux-reference linux-clang linux-clang-reference windows windows-reference)
+artifacts=(linux linux-reference linux-clang linux-clang-reference windows windows-reference
+           linux-arm64 linux-arm64-reference)
 # check ARTIFACT ARGUMENTS...: kinema check on that artifact's module, by the tool built with it.
 check() {
   local artifact="$1"
   shift
   case "$artifact" in
     linux | linux-clang) "build/$artifact/bin/kinema" check "build/$artifact/bin/libkinema_kernels.so" "$@" ;;
+    linux-arm64)
+      scripts/qemu-aarch64-run.sh build/linux-arm64/bin/kinema check build/linux-arm64/bin/libkinema_kernels.so "$@" ;;
     *-reference) local preset="${artifact%-reference}"
-      if [ "$preset" = windows ]; then
-        scripts/wine-run.sh build/windows/bin/kinema.exe check build/windows/bin/kinema_kernels_reference.dll "$@"
-      else
-        "build/$preset/bin/kinema" check "build/$preset/bin/libkinema_kernels_reference.so" "$@"
-      fi ;;
+      case "$preset" in
+        windows) scripts/wine-run.sh build/windows/bin/kinema.exe check build/windows/bin/kinema_kernels_reference.dll "$@" ;;
+        linux-arm64) scripts/qemu-aarch64-run.sh build/linux-arm64/bin/kinema check \
+                       build/linux-arm64/bin/libkinema_kernels_reference.so "$@" ;;
+        *) "build/$preset/bin/kinema" check "build/$preset/bin/libkinema_kernels_reference.so" "$@" ;;
+      esac ;;
     windows) scripts/wine-run.sh build/windows/bin/kinema.exe check build/windows/bin/kinema_kernels.dll "$@" ;;
   esac
 }
 
-for preset in linux linux-clang windows; do
+for preset in linux linux-clang windows linux-arm64; do
   if [ ! -d "build/$preset/bin" ]; then
     echo "compare-digests: build/$preset is missing: run scripts/build.sh $preset first" >&2
     exit 1
@@ -68,7 +73,10 @@ fi
 
 failed=0
 for artifact in "${artifacts[@]}"; do
-  for file in "$golden" "$canonical"; do
+  files=("$golden" "$canonical")
+  # arm64's NaNs carry other bits: it is held to the canonical digests alone.
+  [[ "$artifact" == linux-arm64* ]] && files=("$canonical")
+  for file in "${files[@]}"; do
     options=(--golden "$file")
     [ "$file" = "$golden" ] || options+=(--nan-canonical)
     result="$out/$artifact-$(basename "$file" .txt).txt"

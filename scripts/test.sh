@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # All tests: installs what is missing, builds, runs the suite natively against the Linux
-# module built by gcc and by clang, builds and runs the example consumer against a staged
-# install, checks a build for other engine names, runs the suite under Wine against the DLL and
-# the sanitizer build's suite, runs each fuzz target briefly, checks every artifact's digests
-# against the golden digests with kinema check, makes and checks the release packages, and rebuilds the module files
-# in another folder to the same bytes.
+# module built by gcc and by clang and under qemu-aarch64 against the arm64 module, builds and
+# runs the example consumer against a staged install, checks a build for other engine names,
+# runs the suite under Wine against the DLL and the sanitizer build's suite, runs each fuzz
+# target briefly (and replays the kernel targets' corpora on arm64), checks every artifact's
+# digests against the golden digests with kinema check, makes and checks the release packages,
+# and rebuilds the module files in another folder to the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -17,6 +18,21 @@ scripts/test-engine-names.sh
 
 scripts/build.sh linux-clang
 ctest --preset linux-clang
+
+# Linux arm64, cross-built and run under qemu-aarch64: the suite, and each kernel fuzz target's
+# committed corpus replayed (the module against its reference build, every access against the
+# oracle) for at most 60 s. Its digests are checked with the others below.
+scripts/build.sh linux-arm64
+ctest --preset linux-arm64
+for target in jobs sampling polyline; do
+  log=build/linux-arm64/fuzz-$target.log
+  if ! scripts/qemu-aarch64-run.sh "build/linux-arm64/bin/fuzz_$target" 60 "fuzz/corpus/$target" > "$log" 2>&1; then
+    cat "$log"
+    echo "test: fuzz_$target finds a fault on arm64 (log: $log)" >&2
+    exit 1
+  fi
+  echo "fuzz arm64: $target: $(tr '\n' ' ' < "$log")"
+done
 
 scripts/build.sh windows
 scripts/wine-init.sh
