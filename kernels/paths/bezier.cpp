@@ -43,7 +43,9 @@ float CubicChordSum(const CubicControls& c, std::int32_t count)
     float sum = 0.0f;
     // 64 bits, so that the count INT32_MAX ends the loop instead of overflowing.
     std::int64_t i = 1;
-    if (FastPaths)
+    // Only a count that fills a block sets up the lanes: broadcasting the controls costs a short
+    // curve more than its chords.
+    if (FastPaths && count >= 4)
     {
         // Four points side by side, each chord measured in its lane from the point before it
         // (the first from the last point of the block before); the chords then join the sum
