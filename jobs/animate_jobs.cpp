@@ -97,12 +97,19 @@ constexpr std::int32_t ExactlyIndexedSamples = (1 << 24) + 1;
 
 // Whether every access the job can make passes its tests without the engine, so that none needs
 // making: reads of the curve's samples within 0..n-1, and the write of output element 0.
+// The index conditions are combined with & and tested by one branch, cheaper than a branch
+// each on a call this short; the version words are read only once they all hold.
 template <typename T> bool JobNeedsNoTests(const AnimateJobRecord<T>* job)
 {
+    if (!FastPaths) return false;
     const ArrayView* samples = &job->curve.samples;
+    const ArrayView* output = &job->output;
     const std::int32_t n = samples->length;
-    return n >= 1 && n <= ExactlyIndexedSamples && ReadsNeedNoTests(samples, 0, n - 1) &&
-           WritesNeedNoTests(&job->output, 0, 0);
+    const bool indicesInRange = (n >= 1) & (n <= ExactlyIndexedSamples) & (samples->minIndex <= 0) &
+                                (samples->maxIndex >= n - 1) & (output->minIndex <= 0) &
+                                (output->maxIndex >= 0);
+    return indicesInRange && ReadAllowed(samples->safety, VersionWord(samples->safety)) &&
+           WriteAllowed(output->safety, VersionWord(output->safety));
 }
 
 // Every access tested: the simple path, and the only one of the reference build. Out of line,

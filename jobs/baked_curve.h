@@ -58,7 +58,10 @@ template <typename Access>
 
     const std::int32_t m = LastIndex(n);
     const float s = x * static_cast<float>(m);
-    const std::int32_t i = FloatToInt32(s);
+    // Untested reads are only safe for indices in 0..m, so their callers pass x in [0, 1]
+    // (the jobs' progress / 255, never NaN): s lies in [0, m] and the conversion needs no
+    // range test.
+    const std::int32_t i = Access::Tested ? FloatToInt32(s) : static_cast<std::int32_t>(s);
     // Compared in 64 bits: i + 1 must not overflow for i = INT32_MAX.
     const std::int32_t j = std::int64_t{i} + 1 < m ? i + 1 : m;
     const float a = Access::Read(samples, i);
