@@ -15,6 +15,7 @@
 // smoothing and weight are not clamped: values outside [0, 1] extrapolate.
 #pragma once
 
+#include "core/arguments_read.h"
 #include "core/engine_array.h"
 #include "core/values.h"
 #include "jobs/baked_curve.h"
@@ -83,5 +84,13 @@ void AnimateFloat2Job(const AnimateJobRecord<Float2>* job, void*, void*, void*, 
 void AnimateFloat3Job(const AnimateJobRecord<Float3>* job, void*, void*, void*, std::int32_t);
 void AnimateFloat4Job(const AnimateJobRecord<Float4>* job, void*, void*, void*, std::int32_t);
 void AnimateFloat4WeightedJob(const AnimateFloat4WeightedJobRecord* job, void*, void*, void*, std::int32_t);
+
+// A job reads its record alone: the engine's four further arguments are never read, so the
+// entry wrapper need not keep them (or, on Windows, copy the fifth from the stack).
+template <> inline constexpr std::uint32_t ArgumentsRead<&AnimateFloatJob> = 1;
+template <> inline constexpr std::uint32_t ArgumentsRead<&AnimateFloat2Job> = 1;
+template <> inline constexpr std::uint32_t ArgumentsRead<&AnimateFloat3Job> = 1;
+template <> inline constexpr std::uint32_t ArgumentsRead<&AnimateFloat4Job> = 1;
+template <> inline constexpr std::uint32_t ArgumentsRead<&AnimateFloat4WeightedJob> = 1;
 
 } // namespace kinema

@@ -46,7 +46,7 @@ namespace
                    "i"(offsetof(kinema::HostEntries, savedAbortEntry)));
 #define KERNEL(hash, name, body, needs)                                                                      \
     {                                                                                                        \
-        constexpr kinema::EntryShape shape = kinema::EntryShapeOf(&kinema::body);                            \
+        constexpr kinema::EntryShape shape = kinema::EntryShapeOfBody<&kinema::body>();                      \
         asm volatile("\n#shapes: ENTRY_WRAPPER " #hash ", %c0, %c1, %c2, %c3, %c4\n"                         \
                      :                                                                                       \
                      : "i"(&kinema::body), REGISTER_OPERANDS(shape), "i"(shape.stackSlots),                  \

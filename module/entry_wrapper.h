@@ -1,16 +1,18 @@
 // The entry wrapper around every kernel export, and what it needs from C++.
 //
 // Each export is its own wrapper, assembled in entry_wrappers.S from the shape of its body's
-// signature (EntryShapeOf below; entry_shapes.cpp hands the shapes to the assembler). The
-// wrapper stores XMM6-XMM15 (on AArch64 v8-v15) as they were at entry into a ContextRecord in
-// its frame, keeps
-// exactly the argument registers its body takes across the chain accessor call, links the
+// signature and of the arguments it reads (EntryShapeOfBody below; entry_shapes.cpp hands the
+// shapes to the assembler). The wrapper stores XMM6-XMM15 (on AArch64 v8-v15) as they were at
+// entry into a ContextRecord in its frame, keeps
+// exactly the argument registers its body reads across the chain accessor call, links the
 // record into the calling thread's chain, copies its body's stack-passed arguments, calls the
 // body directly, calls the accessor again, unlinks and returns the body's result. AbortHook,
 // the other half, restores those registers and unlinks the record before handing a failure
 // to the engine. An exception unwinding through a wrapper whose record is still linked
 // unlinks it (entry_unwinding.cpp).
 #pragma once
+
+#include "core/arguments_read.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -97,40 +99,51 @@ constexpr std::uint32_t AtMost(std::uint32_t count, std::uint32_t limit)
 
 } // namespace detail
 
-template <typename Result, typename... Params> constexpr EntryShape EntryShapeOf(Result (*)(Params...))
+// The shape of a body that reads its first argumentsRead parameters (all of them when it
+// reads more than it declares). A prefix of the parameters takes a prefix of the registers of
+// each kind and of the stack slots, so the wrapper keeps exactly what the body reads.
+template <typename Result, typename... Params>
+constexpr EntryShape EntryShapeOf(Result (*)(Params...), std::uint32_t argumentsRead)
 {
     static_assert((detail::IsRegisterSized<Params> && ...), "kernel parameters are scalars or pointers");
     static_assert(std::is_void_v<Result> || std::is_same_v<Result, float> ||
                       std::is_same_v<Result, std::int32_t> || std::is_same_v<Result, std::uint32_t>,
                   "a kernel returns nothing, a float or a 32-bit integer");
-    constexpr std::uint32_t count = sizeof...(Params);
+    constexpr bool isFloat[] = {std::is_floating_point_v<Params>..., false};
+    const std::uint32_t count = detail::AtMost(argumentsRead, sizeof...(Params));
     constexpr ResultKind result = std::is_void_v<Result>             ? ResultKind::None
                                   : std::is_floating_point_v<Result> ? ResultKind::Float
                                                                      : ResultKind::Integer;
 #if defined(_WIN32)
-    constexpr std::uint32_t stackSlots = detail::Excess(count, 4);
-    static_assert(stackSlots <= MaxStackArgumentSlots,
+    static_assert(detail::Excess(sizeof...(Params), 4) <= MaxStackArgumentSlots,
                   "the wrapper frames have no room for so many arguments");
-    constexpr bool isFloat[] = {std::is_floating_point_v<Params>..., false};
     std::uint32_t integerPositions = 0, floatPositions = 0;
     for (std::uint32_t i = 0; i < detail::AtMost(count, 4); ++i)
         (isFloat[i] ? floatPositions : integerPositions) |= 1u << i;
-    return {integerPositions, floatPositions, stackSlots, result};
+    return {integerPositions, floatPositions, detail::Excess(count, 4), result};
 #else
 #if defined(__aarch64__)
     constexpr std::uint32_t integerArgumentRegisters = 8;
 #else
     constexpr std::uint32_t integerArgumentRegisters = 6;
 #endif
-    constexpr std::uint32_t floats = (std::uint32_t{std::is_floating_point_v<Params>} + ... + 0u);
-    constexpr std::uint32_t integers = count - floats;
-    constexpr std::uint32_t stackSlots =
-        detail::Excess(integers, integerArgumentRegisters) + detail::Excess(floats, 8);
-    static_assert(stackSlots <= MaxStackArgumentSlots,
+    constexpr std::uint32_t allFloats = (std::uint32_t{std::is_floating_point_v<Params>} + ... + 0u);
+    static_assert(detail::Excess(sizeof...(Params) - allFloats, integerArgumentRegisters) +
+                          detail::Excess(allFloats, 8) <=
+                      MaxStackArgumentSlots,
                   "the wrapper frames have no room for so many arguments");
-    return {detail::AtMost(integers, integerArgumentRegisters), detail::AtMost(floats, 8), stackSlots,
-            result};
+    std::uint32_t floats = 0;
+    for (std::uint32_t i = 0; i < count; ++i)
+        floats += isFloat[i] ? 1 : 0;
+    const std::uint32_t integers = count - floats;
+    return {detail::AtMost(integers, integerArgumentRegisters), detail::AtMost(floats, 8),
+            detail::Excess(integers, integerArgumentRegisters) + detail::Excess(floats, 8), result};
 #endif
+}
+
+template <auto Body> constexpr EntryShape EntryShapeOfBody()
+{
+    return EntryShapeOf(Body, ArgumentsRead<Body>);
 }
 
 } // namespace kinema

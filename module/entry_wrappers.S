@@ -1,14 +1,15 @@
 /* Entry wrappers and the abort hook: all of the module's assembly.
 
    Every kernel export is its own wrapper: one ENTRY_WRAPPER macro per row of the export
-   table, with the shape of its body's arguments (module/entry_wrapper.h, EntryShapeOf), which
-   entry_shapes.cpp hands over as the generated include entry_shapes.inc. Each wrapper
+   table, with the shape of the arguments its body reads (module/entry_wrapper.h,
+   EntryShapeOfBody), which entry_shapes.cpp hands over as the generated include
+   entry_shapes.inc. Each wrapper
      1. stores XMM6-XMM15 (on AArch64 v8-v15) into its record before anything can change them;
-     2. keeps the argument registers its body takes, calls chainAccessor() and links the
+     2. keeps the argument registers its body reads, calls chainAccessor() and links the
         record: record.previous = *slot, *slot = &record;
-     3. copies the body's stack-passed arguments to the bottom of its frame, reloads the argument
-        registers and calls the body, so the body sees exactly the arguments the export
-        received;
+     3. copies the stack-passed arguments its body reads to the bottom of its frame, reloads
+        the argument registers and calls the body, so the body sees every argument it reads
+        as the export received it;
      4. keeps the body's result, calls chainAccessor() again and unlinks the record the slot
         names: *slot = (*slot)->previous;
      5. returns the result.
