@@ -21,7 +21,7 @@ using kinema::Float3;
 using kinema::TruthResult;
 
 constexpr Target IndependentPoints{0.6, 0.0, 16, "<= 0.6 x plain"};
-constexpr Target SequentialPoints{1.0, 0.0, 0, "<= 1.0 x plain"};
+constexpr Target SequentialPoints{1.0, 0.0, 16, "<= 1.0 x plain"};
 
 // A bent path: leaves start upward, ends about 40 units away.
 constexpr Float3 Start{0.3f, -0.2f, 0.1f};
