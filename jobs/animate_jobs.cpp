@@ -32,8 +32,11 @@ template <typename T> bool WithinSnapDistance(T e)
     return LengthSquared(e) < SnapThresholdSquared;
 }
 
-// Steps 1 to 4: the curve-shaped interpolation, after the output's tests.
-template <template <typename> class Access, typename T> T Interpolate(const AnimateJobRecord<T>* job)
+// Steps 1 to 4: the curve-shaped interpolation, after the output's tests. This,
+// SmoothAndStore and BlendAgainstBase are always inlined: gcc kept their Float4 forms out of
+// line, calls passing the value through memory on the untested path.
+template <template <typename> class Access, typename T>
+[[gnu::always_inline]] inline T Interpolate(const AnimateJobRecord<T>* job)
 {
     const float p = static_cast<float>(job->progress) / 255.0f; // a division: 51 / 255 is 0.2 exactly rounded
     // p lies in [0, 1], where no wrap map applies.
@@ -46,14 +49,14 @@ template <template <typename> class Access, typename T> T Interpolate(const Anim
 
 // Steps 6 and 7: smoothing toward the previous value, then the store into element 0
 // (tested already, before any arithmetic).
-template <typename T> void SmoothAndStore(const AnimateJobRecord<T>* job, T v)
+template <typename T> [[gnu::always_inline]] inline void SmoothAndStore(const AnimateJobRecord<T>* job, T v)
 {
     const T e = Sub(v, job->previousValue);
     if (!WithinSnapDistance(e)) v = Add(job->previousValue, Mul(job->smoothing, e));
     StoreElement(&job->output, 0, v);
 }
 
-Float4 BlendAgainstBase(const AnimateFloat4WeightedJobRecord* record, Float4 v)
+[[gnu::always_inline]] inline Float4 BlendAgainstBase(const AnimateFloat4WeightedJobRecord* record, Float4 v)
 {
     const Float4 base = record->job.baseValue;
     switch (record->blendMode)

@@ -54,9 +54,11 @@ Quat SafeLookRotation(Float3 forward, Float3 up)
     return QuatFromBasis(t, v, f);
 }
 
-void FaceRayPointWithScale(const Float3* rayOrigin, const Float3* viewer, const Float3* rayDirection,
-                           const Float3* up, const Float3* referencePoint, float distanceFactor,
-                           float baseScale, Quat* outRotation, float* outFactor, float* outScale)
+[[gnu::flatten]] void FaceRayPointWithScale(const Float3* rayOrigin, const Float3* viewer,
+                                            const Float3* rayDirection, const Float3* up,
+                                            const Float3* referencePoint, float distanceFactor,
+                                            float baseScale, Quat* outRotation, float* outFactor,
+                                            float* outScale)
 {
     const Float3 o = ReadRecord(rayOrigin);
     const Float3 toReference = ReadRecord(referencePoint) - o;

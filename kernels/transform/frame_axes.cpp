@@ -43,8 +43,8 @@ Float3 WithoutVertical(Float3 v)
 
 } // namespace
 
-void ConstrainToFrameAxes(const Float3* point, const Pose* frame, std::int32_t mode, Truth keepX, Truth keepY,
-                          Truth keepZ, Float3* out)
+[[gnu::flatten]] void ConstrainToFrameAxes(const Float3* point, const Pose* frame, std::int32_t mode,
+                                           Truth keepX, Truth keepY, Truth keepZ, Float3* out)
 {
     const Pose f = ReadRecord(frame);
     const Float3 d = ReadRecord(point) - f.position;

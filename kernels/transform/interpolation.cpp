@@ -70,7 +70,12 @@ Quat Lerp(Quat a, Quat b, float t)
     return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t), Lerp(a.z, b.z, t), Lerp(a.w, b.w, t)};
 }
 
-Quat QuatNlerp(Quat q1, Quat q2, float t)
+namespace
+{
+
+// QuatNlerp, always inlined into QuatSlerp's near-parallel path: clang's flatten inlines one
+// level only, so the kernels that flatten QuatSlerp in would still call it.
+[[gnu::always_inline]] inline Quat NormalisedLerp(Quat q1, Quat q2, float t)
 {
     // The sign bit, not a comparison: -0 flips, and so does a NaN that carries the bit.
     float d = Dot4(q1, q2);
@@ -81,6 +86,13 @@ Quat QuatNlerp(Quat q1, Quat q2, float t)
     if (SignBitSet(d)) q2 = Negated(q2);
     const Quat r = Lerp(q1, q2, t);
     return Mul(r, 1.0f / Sqrt(Dot4(r, r))); // no guard: a zero r gives NaN
+}
+
+} // namespace
+
+Quat QuatNlerp(Quat q1, Quat q2, float t)
+{
+    return NormalisedLerp(q1, q2, t);
 }
 
 Quat QuatSlerp(Quat q1, Quat q2, float t)
@@ -98,7 +110,7 @@ Quat QuatSlerp(Quat q1, Quat q2, float t)
                 Add(Mul(q1.z, w1), Mul(q2.z, w2)), Add(Mul(q1.w, w1), Mul(q2.w, w2))};
     }
     // Near-parallel or NaN: the sign test inside can fire again only for a NaN d.
-    return QuatNlerp(q1, q2, t);
+    return NormalisedLerp(q1, q2, t);
 }
 
 } // namespace kinema
