@@ -101,7 +101,8 @@ constexpr std::int32_t ExactlyIndexedSamples = (1 << 24) + 1;
 // Whether every access the job can make passes its tests without the engine, so that none needs
 // making: reads of the curve's samples within 0..n-1, and the write of output element 0.
 // The index conditions are combined with & and tested by one branch, cheaper than a branch
-// each on a call this short; the version words are read only once they all hold.
+// each on a call this short; the version words are read only once they all hold. Without
+// short-circuiting, n - 1 is formed for any length, INT32_MIN included: in 64 bits.
 template <typename T> bool JobNeedsNoTests(const AnimateJobRecord<T>* job)
 {
     if (!FastPaths) return false;
@@ -109,7 +110,7 @@ template <typename T> bool JobNeedsNoTests(const AnimateJobRecord<T>* job)
     const ArrayView* output = &job->output;
     const std::int32_t n = samples->length;
     const bool indicesInRange = (n >= 1) & (n <= ExactlyIndexedSamples) & (samples->minIndex <= 0) &
-                                (samples->maxIndex >= n - 1) & (output->minIndex <= 0) &
+                                (samples->maxIndex >= std::int64_t{n} - 1) & (output->minIndex <= 0) &
                                 (output->maxIndex >= 0);
     return indicesInRange && ReadAllowed(samples->safety, VersionWord(samples->safety)) &&
            WriteAllowed(output->safety, VersionWord(output->safety));

@@ -382,7 +382,7 @@ Outcome RunJob(const kinema::host::ModuleFile& module, const JobCase& c)
     if (c.claimedLength)
     {
         job->curve.samples.length = *c.claimedLength;
-        job->curve.samples.maxIndex = *c.claimedLength - 1;
+        if (*c.claimedLength > 0) job->curve.samples.maxIndex = *c.claimedLength - 1;
     }
     job->output = output.View();
 
@@ -449,6 +449,8 @@ std::vector<JobCase> JobCases()
                          {4},
                          {1},
                          (1 << 24) + 4});
+    // A length of INT32_MIN: nothing can be read, and deciding so must not form n - 1 in 32 bits.
+    cases.push_back({"INT32_MIN samples", {0, 1}, 255, {2}, {1}, INT32_MIN});
     return cases;
 }
 
