@@ -1,4 +1,4 @@
-// The batched calls' refusals and failures, and the generic batched call for language bindings.
+// The batched calls' refusals, and the generic batched call for language bindings.
 
 #include "host/c_batch.h"
 
@@ -22,11 +22,6 @@ KinemaStatus Invalid(const std::string& message)
 
 } // namespace
 
-KinemaStatus RefuseNullModule(int index)
-{
-    return Invalid(KernelName(index) + ": the module is null");
-}
-
 KinemaStatus RefuseBatchArgument(int index, UnusableArray unusable)
 {
     const std::string argument =
@@ -34,26 +29,6 @@ KinemaStatus RefuseBatchArgument(int index, UnusableArray unusable)
     return Invalid(argument + (unusable.misaligned
                                    ? " or its stride is not a multiple of its element's alignment"
                                    : " is a null pointer"));
-}
-
-KinemaStatus CaughtFailure(int index)
-{
-    try
-    {
-        throw;
-    }
-    catch (const KernelAbort& abort)
-    {
-        return Fail(KINEMA_ABORTED, abort.typeName, abort.message);
-    }
-    catch (const std::exception& error)
-    {
-        return Fail(KINEMA_FAILED, "kinema.Failed", KernelName(index) + ": " + error.what());
-    }
-    catch (...)
-    {
-        return Fail(KINEMA_FAILED, "kinema.Failed", KernelName(index) + ": an unknown exception");
-    }
 }
 
 } // namespace kinema::host::detail

@@ -103,11 +103,9 @@ template <typename... Arrays> UnusableArray FirstUnusableArray(const Arrays&... 
     return found;
 }
 
-// The refusals and failures, out of the loop's way.
-[[gnu::cold, gnu::noinline]] KinemaStatus RefuseNullModule(int index);
+// A batch's refusal, out of the loop's way (the null module and the failures are the single
+// calls', host/c_call.h).
 [[gnu::cold, gnu::noinline]] KinemaStatus RefuseBatchArgument(int index, UnusableArray unusable);
-// Called inside a catch block: the exception being handled, as a status and the last error.
-[[gnu::cold, gnu::noinline]] KinemaStatus CaughtFailure(int index);
 
 template <typename Kernel, typename Result, typename... Columns>
 KinemaStatus RunBatch(const KinemaModule* module, int index, std::size_t count, std::size_t* completed,
@@ -120,7 +118,7 @@ KinemaStatus RunBatch(const KinemaModule* module, int index, std::size_t count, 
     if (const UnusableArray unusable = FirstUnusableArray(columns..., result); unusable.position != 0)
         [[unlikely]]
         return RefuseBatchArgument(index, unusable);
-    const auto kernel = reinterpret_cast<Kernel>(module->module.KernelAddresses()[index]);
+    const auto kernel = reinterpret_cast<Kernel>(module->kernels[index]);
     std::size_t i = 0;
     try
     {

@@ -51,7 +51,7 @@ TEST(BatchedCalls, StopAtTheElementThatFailsWithItsReport)
 {
     kinema::host::EngineFunctions engine;
     engine.vector3Slerp = &RefusingSlerp;
-    const OpenedForC opened(new KinemaModule{kinema::host::Module(test::HostModulePath(), engine)});
+    const OpenedForC opened(new KinemaModule(kinema::host::Module(test::HostModulePath(), engine)));
     char why[512] = "";
     EXPECT_EQ(CheckBatchStopsAtAFailure(opened.module, why, sizeof why), 0) << why;
     EXPECT_EQ(*kinema::host::ThreadChainHead(), nullptr) << "the failing call's record is unlinked";
