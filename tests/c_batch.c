@@ -184,7 +184,7 @@ typedef enum Layout
     REVERSED,         /* each array its own, from its last element back: negative strides */
     BROADCAST_INPUTS, /* one element of each array read, stride 0; the written ones their own */
     ALL_BROADCAST,    /* stride 0 everywhere: each element reads what the one before wrote */
-    OVERLAPPING,      /* the float arrays in one place 4 bytes apart: elements overlap each other */
+    OVERLAPPING,      /* the float arrays in one place, stride 4: each element overlaps the next ones */
     LAYOUTS
 } Layout;
 
@@ -247,16 +247,18 @@ static Placement Place(const BatchKernel* kernel, Layout layout, size_t count)
     }
     if (layout == OVERLAPPING)
     {
-        /* The float arrays from one place, each 4 bytes after the one before, stride 4; the
-           integers and truths apart, so that no written float becomes a count. */
+        /* The float arrays from one place, each a largest record (28 bytes) after the one before,
+           stride 4: an element's records overlap those of the elements after it, in its own array
+           and the others, and never each other (a kernel's records may alias exactly or not at
+           all). The integers and truths apart, so that no written float becomes a count. */
         size_t shared = 0;
         for (int a = 0; a < kernel->arrays; ++a)
             if (!IsInteger(&kernel->shapes[a]) && kernel->shapes[a].size % 4 == 0)
             {
-                p.offset[a] = 4 * shared++;
+                p.offset[a] = 28 * shared++;
                 p.stride[a] = 4;
             }
-        cursor = 4 * (shared + count) + 28;
+        cursor = 28 * shared + 4 * count;
     }
     for (int a = 0; a < kernel->arrays; ++a)
     {

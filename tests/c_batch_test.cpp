@@ -1,6 +1,7 @@
 // The batched C calls' checks (tests/c_batch.c) in the suite, and the one that needs an engine
 // whose slerp refuses: no kernel of values fails with the library's own engine.
 
+#include "core/values.h"
 #include "host/c_call.h"
 #include "tests/c_batch.h"
 #include "tests/host_test_support.h"
@@ -11,11 +12,14 @@
 namespace
 {
 
-void RefusingSlerp(const KinemaFloat3* a, const KinemaFloat3* b, float t, KinemaFloat3* result)
+// Typed with the module's records, as the module calls it.
+void RefusingSlerp(const kinema::Float3* a, const kinema::Float3* b, float t, kinema::Float3* result)
 {
     if (std::bit_cast<std::uint32_t>(t) == std::bit_cast<std::uint32_t>(REFUSED_SLERP_T))
         throw kinema::host::KernelAbort(REFUSED_SLERP_TYPE, REFUSED_SLERP_MESSAGE);
-    kinema::host::Vector3Slerp(a, b, t, result);
+    kinema::host::Vector3Slerp(reinterpret_cast<const KinemaFloat3*>(a),
+                               reinterpret_cast<const KinemaFloat3*>(b), t,
+                               reinterpret_cast<KinemaFloat3*>(result));
 }
 
 struct OpenedForC
@@ -50,7 +54,7 @@ TEST(BatchedCalls, RefuseBeforeRunningAnything)
 TEST(BatchedCalls, StopAtTheElementThatFailsWithItsReport)
 {
     kinema::host::EngineFunctions engine;
-    engine.vector3Slerp = &RefusingSlerp;
+    engine.vector3Slerp = reinterpret_cast<decltype(engine.vector3Slerp)>(&RefusingSlerp);
     const OpenedForC opened(new KinemaModule(kinema::host::Module(test::HostModulePath(), engine)));
     char why[512] = "";
     EXPECT_EQ(CheckBatchStopsAtAFailure(opened.module, why, sizeof why), 0) << why;
