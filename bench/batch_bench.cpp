@@ -241,28 +241,36 @@ double Median(std::vector<double> values)
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Per element, medians over the repetitions: each C call against the export of the same run.
+// Per element, each C call against the export of the same run: from the medians over the
+// repetitions (judged), then from the fastest repetition of each (less moved by other work on
+// the machine).
 void PrintSummary(const Timings& timings, const char* clock)
 {
     std::printf(
-        "\nPer element over %zu elements, medians in %s time; target: each C call <= export + %.0f ns.\n",
+        "\nPer element over %zu elements, in %s time; target: each C call <= export + %.0f ns, judged on\n"
+        "the medians; then the same from the fastest repetitions.\n",
         Elements, clock, AllowanceNs);
     for (const char* kernel : {"DistanceSquared3", "EaseOutBounceLerp"})
     {
-        auto perElement = [&](const char* way) -> double
+        auto perElement = [&](const char* way, bool fastest) -> double
         {
             const auto found = timings.find(std::string(kernel) + "/" + way);
-            return found == timings.end() ? -1 : Median(found->second) / static_cast<double>(Elements);
+            if (found == timings.end()) return -1;
+            const double ns = fastest ? *std::min_element(found->second.begin(), found->second.end())
+                                      : Median(found->second);
+            return ns / static_cast<double>(Elements);
         };
-        const double exported = perElement(Ways[0]);
+        const double exported = perElement(Ways[0], false), exportedFastest = perElement(Ways[0], true);
         if (exported < 0) continue;
-        std::printf("%-18s export %6.2f ns\n", kernel, exported);
+        std::printf("%-18s export %6.2f ns%28s| fastest %6.2f ns\n", kernel, exported, "", exportedFastest);
         for (const char* way : {Ways[1], Ways[2], Ways[3]})
         {
-            const double ns = perElement(way);
+            const double ns = perElement(way, false), fastest = perElement(way, true);
             if (ns < 0) continue;
-            std::printf("%-18s %-7s%6.2f ns  export %+5.2f ns  x%.2f  %s\n", "", way, ns, ns - exported,
-                        ns / exported, ns <= exported + AllowanceNs ? "met" : "NOT MET");
+            std::printf(
+                "%-18s %-7s%6.2f ns  export %+5.2f ns  x%.2f  %-7s | fastest %6.2f ns  export %+5.2f ns\n",
+                "", way, ns, ns - exported, ns / exported, ns <= exported + AllowanceNs ? "met" : "NOT MET",
+                fastest, fastest - exportedFastest);
         }
     }
 }

@@ -8,7 +8,8 @@
      KinemaDistanceSquared3(module, &a, &b, &d);    d is 25
      KinemaCloseModule(module);
 
-   Every kernel has a call function here (kinema/kernel_calls.h): it returns KINEMA_OK, or
+   Every kernel has a call function here (kinema/kernel_calls.h), and every kernel of values and
+   records a batched call over many elements (kinema/kernel_batches.h). A call returns KINEMA_OK, or
    KINEMA_ABORTED when the kernel failed, with the failure report's exception type name and
    message in KinemaLastErrorType and KinemaLastErrorMessage. Call kernels through these, not
    through raw export addresses: a failing kernel leaves by a C++ exception, which the call
