@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <thread>
 
 namespace
@@ -542,28 +543,55 @@ TEST(HostModule, TheSafetyHandlerSeesOutOfDateHandlesAndMayRefuse)
     KinemaCloseModule(cModule);
 }
 
+// The host library's slerp stands in for the engine's; its bits reach SteerBallisticVelocity's
+// results and so the golden digests. With a the angle between the directions and s = sin(a),
+// the weights are sin((1 - t) a) / s and sin(t a) / s, each a SLEEF sine of a single-precision
+// product. Below an angle of 1e-4 (a NaN cosine clamps to 1, angle 0) it takes the normalised
+// linear blend instead.
 TEST(HostModule, SlerpsAlongTheShorterArc)
 {
-    struct Case
+    using test::FromBits;
+    constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+    const struct
     {
+        const char* label;
         KinemaFloat3 a, b;
         float t;
         KinemaFloat3 expected;
+    } cases[] = {
+        // a = acos(0) = 0x3FC90FDB, the float nearest pi/2, whose sine rounds to 1. The weights
+        // are sin(0x3F490FDB) / 1: SLEEF gives 0x3F3504F4, one ulp above the float nearest
+        // sin(pi/4) (0.70710680 rounds to 0x3F3504F3).
+        {"a right angle, halfway",
+         {1, 0, 0},
+         {0, 1, 0},
+         0.5f,
+         {FromBits(0x3F3504F4), FromBits(0x3F3504F4), 0}},
+        {"a right angle at t = 0: s / s and 0 / s", {1, 0, 0}, {0, 1, 0}, 0.0f, {1, 0, 0}},
+        {"a right angle at t = 1", {1, 0, 0}, {0, 0, 1}, 1.0f, {0, 0, 1}},
+        {"equal directions: the normalised blend", {0, 1, 0}, {0, 1, 0}, 0.3f, {0, 1, 0}},
+        // Opposite directions: a = acos(-1) = 0x40490FDB, the float nearest pi, which lies above
+        // pi, so s = sin(a) = -8.742278e-8 (0xB3BBBD2E) is negative. The ends still come out
+        // exact: at t = 0 the weights are 1 and 0 / s = -0, at t = 1 they are -0 and 1.
+        {"opposite directions at t = 0", {1, 0, 0}, {-1, 0, 0}, 0.0f, {1, 0, 0}},
+        {"opposite directions at t = 1", {1, 0, 0}, {-1, 0, 0}, 1.0f, {-1, 0, 0}},
+        // No arc is shorter: sin(a / 2) = 1 makes both weights 1 / s, and a w + (-a) w cancels
+        // to +0, while 0 times a negative weight gives -0 in y and z. The zero vector, not a
+        // direction.
+        {"opposite directions halfway", {1, 0, 0}, {-1, 0, 0}, 0.5f, {0, -0.0f, -0.0f}},
+        // A NaN component makes the cosine NaN, which clamps to 1: the blend, NaN in x, and
+        // NaN throughout once normalised by its NaN length.
+        {"a NaN component", {NaN, 0, 0}, {0, 1, 0}, 0.5f, {NaN, NaN, NaN}},
+        {"a NaN t: NaN weights", {1, 0, 0}, {0, 1, 0}, NaN, {NaN, NaN, NaN}},
+        {"a NaN t between equal directions: a NaN blend", {0, 1, 0}, {0, 1, 0}, NaN, {NaN, NaN, NaN}},
     };
-    const float h = 0.70710678f;
-    const Case cases[] = {
-        {{1, 0, 0}, {0, 1, 0}, 0.5f, {h, h, 0}},
-        {{1, 0, 0}, {0, 1, 0}, 0.0f, {1, 0, 0}},
-        {{1, 0, 0}, {0, 0, 1}, 1.0f, {0, 0, 1}},
-        {{0, 1, 0}, {0, 1, 0}, 0.3f, {0, 1, 0}}, // equal directions: the normalised blend
-    };
-    for (const Case& c : cases)
+    for (const auto& c : cases)
     {
-        KinemaFloat3 result{};
+        KinemaFloat3 result{-1, -1, -1};
         kinema::host::Vector3Slerp(&c.a, &c.b, c.t, &result);
-        EXPECT_NEAR(result.x, c.expected.x, 1e-6f);
-        EXPECT_NEAR(result.y, c.expected.y, 1e-6f);
-        EXPECT_NEAR(result.z, c.expected.z, 1e-6f);
+        EXPECT_TRUE(test::SameFloat(c.expected.x, result.x)) << c.label << ": x";
+        EXPECT_TRUE(test::SameFloat(c.expected.y, result.y)) << c.label << ": y";
+        EXPECT_TRUE(test::SameFloat(c.expected.z, result.z)) << c.label << ": z";
     }
 }
 
