@@ -105,7 +105,7 @@ TEST(HostModule, AKernelsFailureIsAnExceptionWithTheChainRestored)
     }
     catch (const KernelAbort& abort)
     {
-        EXPECT_EQ(abort.typeName, "System.IndexOutOfRangeException");
+        EXPECT_EQ(abort.typeName, KINEMA_INDEX_OUT_OF_RANGE_NAME);
         EXPECT_EQ(abort.message.rfind("Index 2 is out of restricted parallel-for range [0...1]", 0), 0u)
             << abort.message;
         EXPECT_EQ(std::string(abort.what()), abort.typeName + ": " + abort.message);
@@ -204,7 +204,7 @@ TEST(HostModule, CCallsReturnTheFailureAsAStatusAndTheReportAsText)
     KinemaTruthResult accepted = 7;
     EXPECT_EQ(KinemaSampleTrimmedSegment(module, &s.start, &s.end, s.startTrim, s.endTrim, &view, &accepted),
               KINEMA_ABORTED);
-    EXPECT_STREQ(KinemaLastErrorType(), "System.IndexOutOfRangeException");
+    EXPECT_STREQ(KinemaLastErrorType(), KINEMA_INDEX_OUT_OF_RANGE_NAME);
     EXPECT_STREQ(KinemaLastErrorMessage(), test::OutOfRange(2, 2).c_str());
     EXPECT_EQ(accepted, 7u) << "no result is stored for a failed call";
     EXPECT_EQ(points[1].x, 2.0f) << "what the kernel wrote before it failed stays written";
@@ -333,6 +333,10 @@ TEST(HostModule, RefusesWhatIsNotOneOfOurModulesSayingWhy)
         const char* reason;
     };
     const std::string directory = std::filesystem::temp_directory_path().string();
+    // The start-up export renamed in place, its last character replaced.
+    std::string renamedInitialize = KINEMA_INITIALIZE_NAME;
+    renamedInitialize.back() = 'X';
+    const std::string missingInitialize = std::string("does not export ") + KINEMA_INITIALIZE_NAME;
     const Case cases[] = {
         {"a missing file", (std::filesystem::path(directory) / "kinema-host-test-no-such-module").string(),
          "no such file"},
@@ -343,9 +347,9 @@ TEST(HostModule, RefusesWhatIsNotOneOfOurModulesSayingWhy)
         {"a truncated module",
          WriteTemporary("truncated", std::vector<unsigned char>(module.begin(), module.begin() + 4096)),
          "corrupt"},
-        {"a module without kinema.initialize",
-         WriteTemporary("renamed", Replaced(module, "kinema.initialize", "kinema.initializX")),
-         "does not export kinema.initialize"},
+        {"a module without its first start-up export",
+         WriteTemporary("renamed", Replaced(module, KINEMA_INITIALIZE_NAME, renamedInitialize)),
+         missingInitialize.c_str()},
         {"a module for another machine", WriteTemporary("other-machine", otherMachine),
          otherMachineRefusal.c_str()},
     };

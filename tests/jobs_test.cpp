@@ -2,6 +2,7 @@
 // and the engine-array rules and failure reports they exercise.
 
 #include "jobs/animate_jobs.h"
+#include "module/engine_names.h"
 #include "tests/test_support.h"
 
 #include <limits>
@@ -21,7 +22,7 @@ using test::SameFloat;
 using test::TestArray;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr char IndexOutOfRange[] = "System.IndexOutOfRangeException";
+constexpr char IndexOutOfRange[] = KINEMA_INDEX_OUT_OF_RANGE_NAME;
 
 // A job record with its curve samples and its output array.
 template <typename T> struct Fixture

@@ -213,7 +213,7 @@ TEST(AbortPath, HandsTheEngineTheChainAndVectorRegistersOfTheKernelsEntry)
 
     EXPECT_TRUE(test::AbortsWith(
         [&] { CallWithVectorRegisters(reinterpret_cast<const void*>(job), &failing.record, &vectors[0][0]); },
-        "System.IndexOutOfRangeException", test::OutOfRange(0, 0)));
+        KINEMA_INDEX_OUT_OF_RANGE_NAME, test::OutOfRange(0, 0)));
     EXPECT_EQ(recording::Log().chainHeadAtAbort, before) << "the failing call's record is unlinked first";
     EXPECT_EQ(*recording::ChainHead(), before);
     for (int r = 0; r < test::KeptVectorRegisters; ++r)
@@ -262,7 +262,7 @@ TEST(AbortPath, TakesTheVectorRegistersBeforeTheAccessorMayChangeThem)
 
     EXPECT_TRUE(test::AbortsWith(
         [&] { CallWithVectorRegisters(reinterpret_cast<const void*>(job), &failing.record, &vectors[0][0]); },
-        "System.IndexOutOfRangeException", test::OutOfRange(0, 0)));
+        KINEMA_INDEX_OUT_OF_RANGE_NAME, test::OutOfRange(0, 0)));
     for (int r = 0; r < test::KeptVectorRegisters; ++r)
         EXPECT_EQ(std::memcmp(recording::Log().abortVectors[r], vectors[r], 16), 0)
             << test::KeptVectorName(r);
@@ -316,7 +316,7 @@ TEST(StartUpBreach, SetupExtraTwiceStillHandsEachFailureToTheEngineOnce)
     *recording::ChainHead() = before;
     recording::ResetLog();
     EXPECT_TRUE(test::AbortsWith([&] { job(&failing.record, nullptr, nullptr, nullptr, 0); },
-                                 "System.IndexOutOfRangeException", test::OutOfRange(0, 0)));
+                                 KINEMA_INDEX_OUT_OF_RANGE_NAME, test::OutOfRange(0, 0)));
     EXPECT_EQ(recording::Log().aborts, 1);
     EXPECT_EQ(recording::Log().chainHeadAtAbort, before);
     EXPECT_EQ(*recording::ChainHead(), before);
@@ -337,7 +337,7 @@ TEST(StartUpBreach, AnExternalsInitialiserAfterSetupExtraLeavesNoRecordLinked)
     *recording::ChainHead() = before;
     recording::ResetLog();
     EXPECT_TRUE(test::AbortsWith([&] { job(&failing.record, nullptr, nullptr, nullptr, 0); },
-                                 "System.IndexOutOfRangeException", test::OutOfRange(0, 0)));
+                                 KINEMA_INDEX_OUT_OF_RANGE_NAME, test::OutOfRange(0, 0)));
     // The engine's abort is called past AbortHook, with the failing call's record linked...
     EXPECT_NE(recording::Log().chainHeadAtAbort, before);
     // ...and its exception unlinks it on the way out.
