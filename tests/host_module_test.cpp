@@ -442,8 +442,8 @@ TEST(HostModule, ContractNamesEachRuleAFileBreaks)
         "an export without unwind information", dll, [](BinaryFacts& f) { f.unwindRanges[0].second -= 16; },
         "export " + dll.exports.back() + " has no unwind information");
     add(
-        "no kinema.initialize", so, [](BinaryFacts& f) { f.exports.erase(f.exports.begin()); },
-        "does not export kinema.initialize");
+        "no first start-up export", so, [](BinaryFacts& f) { f.exports.erase(f.exports.begin()); },
+        std::string("does not export ") + KINEMA_INITIALIZE_NAME);
     add(
         "a missing kernel", so, [](BinaryFacts& f) { f.exports.pop_back(); },
         "does not export " + so.exports.back());
