@@ -17,11 +17,11 @@ namespace
 
 using kinema::Float3;
 
-// The names each kernel resolves after the engine's abort, as the engine interface lays them
-// down (written out here independently of the module's own table, so that a mistake in either
-// shows); the order of the kernels is test::InitialisationOrder.
 using test::InitialisationOrder;
 
+// The names each kernel resolves after the engine's abort, as the engine interface lays them
+// down (written out here independently of the module's own table, so that a mistake in either
+// shows).
 const std::set<std::string> WritingAndReading = {
     "34aec427743d7d01c0cb7a219c9fbe32", "c06f54b5eb2bc9082fba4f33dc266ab3",
     "25939b8474af666369f4cf1d8ab2eefc", "8b2561c181baea92bb80a409701e9b50",
