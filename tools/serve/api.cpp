@@ -393,10 +393,14 @@ Api::Api(Modules modules, std::string allowedHost)
         {"maxBodyBytes", Limits::MaxBodyBytes},         {"maxSamples", Limits::MaxSamples},
         {"maxArrayElements", Limits::MaxArrayElements}, {"maxIntegerArgument", Limits::MaxIntegerArgument},
         {"maxArguments", Limits::MaxArguments},         {"maxArgumentBytes", Limits::MaxArgumentBytes}};
+    Json families = Json::array();
+    for (const char* family : documented::Families)
+        families.push_back(family);
     kernelsJson_ = Json{
         {"version", kinema::host::Version()},
         {"modules", modulesJson},
         {"limits", limits},
+        {"families", families},
         {"kernels",
          kernels}}.dump();
 }

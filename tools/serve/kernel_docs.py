@@ -41,6 +41,8 @@ def main():
         doc = "\n".join(generate_interface.full_doc(export, formulas))
         family = titles[export.declaration.header]
         lines.append(f"    {{{c_string(export.hash)}, {c_string(family)}, {c_string(export.cname)}, {c_string(doc)}}},")
+    lines += ["};", "// The families in the order the reference page lists them.", "inline constexpr const char* Families[] = {"]
+    lines += [f"    {c_string(title)}," for _, title in generate_interface.FAMILIES]
     lines += ["};", "} // namespace serve::documented", ""]
     text = "\n".join(lines)
     output.parent.mkdir(parents=True, exist_ok=True)
