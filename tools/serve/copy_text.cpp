@@ -448,6 +448,7 @@ CallCopies CopiesOf(const cli::KernelEntry& entry, const std::string& exportName
     CallCopies copies;
     const bool nan = code.c.find("FloatFromBits(") != std::string::npos;
     copies.c = "#include <kinema/host.h>\n" + std::string(nan ? "#include <string.h>\n" : "") +
+               (code.c.find("NULL") != std::string::npos ? "#include <stddef.h>\n" : "") +
                (code.c.find("INFINITY") != std::string::npos ? "#include <math.h>\n" : "") +
                (nan ? "static float FloatFromBits(uint32_t bits) { float f; memcpy(&f, &bits, sizeof f); "
                       "return f; }\n"

@@ -9,6 +9,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -87,11 +88,6 @@ Options ReadOptions(const std::vector<std::string>& arguments)
     return options;
 }
 
-bool IsLoopback(const std::string& host)
-{
-    return host == "localhost" || host == "::1" || serve::IsAllowedHost(host, "");
-}
-
 serve::Request RequestOf(const httplib::Request& request)
 {
     serve::Request converted;
@@ -144,9 +140,12 @@ class StopOnSignal
             {
                 int signal = 0;
                 sigwait(&signals_, &signal);
-                if (!done_)
-                    std::fprintf(stderr, "kinema serve: stopping (%s)\n",
-                                 signal == SIGINT ? "Ctrl-C" : "SIGTERM");
+                if (done_) return;
+                std::fprintf(stderr, "kinema serve: stopping (%s)\n",
+                             signal == SIGINT ? "Ctrl-C" : "SIGTERM");
+                // A signal that comes between binding and listening would find nothing to stop.
+                while (!server.is_running() && !done_)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 server.stop();
             });
     }
@@ -169,9 +168,9 @@ int RunServe(const std::vector<std::string>& arguments)
     const kinema::host::Module module = OpenModule(options.module);
     std::optional<kinema::host::Module> compare;
     if (!options.compare.empty()) compare.emplace(OpenModule(options.compare));
-    const bool loopback = IsLoopback(options.host);
+    const bool elsewhere = options.host != "127.0.0.1";
     const serve::Api api({&module, options.module, compare ? &*compare : nullptr, options.compare},
-                         loopback ? "" : options.host);
+                         elsewhere ? options.host : "");
 
     httplib::Server server;
     server.new_task_queue = [] { return new httplib::ThreadPool(Workers); };
@@ -239,11 +238,12 @@ int RunServe(const std::vector<std::string>& arguments)
     if (port < 0)
         throw std::runtime_error("cannot listen on " + options.host + " port " +
                                  std::to_string(options.port));
-    if (!loopback)
-        std::fprintf(stderr,
-                     "kinema serve: warning: listening on %s, not on loopback: whoever reaches it can call "
-                     "the kernels\n",
-                     options.host.c_str());
+    if (elsewhere)
+        std::fprintf(
+            stderr,
+            "kinema serve: warning: listening on %s instead of 127.0.0.1: whoever reaches it there can "
+            "call the kernels\n",
+            options.host.c_str());
     const std::string address =
         options.host.find(':') == std::string::npos ? options.host : "[" + options.host + "]";
     std::printf("kinema serve: http://%s:%d/ serving %s%s%s (Ctrl-C stops it)\n", address.c_str(), port,
