@@ -227,13 +227,15 @@ struct CallRequest
     Found found;
     std::vector<std::string> arguments;
     const kinema::host::Module* module;
+    void* address = nullptr; // the kernel's export in module
     std::string moduleName;
     std::string modulePath;
 };
 
 CallRequest ReadCallRequest(const Json& json, const Modules& modules)
 {
-    CallRequest request{FindExport(StringField(json, "kernel")), {}, modules.main, "main", modules.mainPath};
+    CallRequest request{
+        FindExport(StringField(json, "kernel")), {}, modules.main, nullptr, "main", modules.mainPath};
     const auto arguments = json.find("arguments");
     if (arguments == json.end() || !arguments->is_array())
         Refuse(400, "\"arguments\" is an array of texts, one per parameter as kinema call takes them");
@@ -261,6 +263,7 @@ CallRequest ReadCallRequest(const Json& json, const Modules& modules)
         }
     }
     RequireAffordable(*request.found.entry, request.arguments);
+    request.address = request.module->KernelAddress(request.found.entry->hash);
     return request;
 }
 
@@ -317,17 +320,70 @@ cli::CallReport CallOnce(const CallRequest& request, const std::vector<std::stri
                          std::mutex& calls)
 {
     const cli::KernelEntry& entry = *request.found.entry;
-    void* const address = request.module->KernelAddress(entry.hash);
     try
     {
         const std::lock_guard lock(calls);
-        return entry.call(address, arguments, entry);
+        return entry.call(request.address, arguments, entry);
     }
     catch (const cli::UsageError& error)
     {
         Refuse(422, error.what());
     }
 }
+
+// One column of a sample answer: per sample, the decimals and the bits of a value (x has one of
+// each, or no bits), or null where a sample has none.
+struct Column
+{
+    std::vector<std::optional<std::vector<std::string>>> decimals, bits;
+
+    void Add(std::vector<std::string> decimal, std::vector<std::string> bit)
+    {
+        decimals.emplace_back(std::move(decimal));
+        bits.emplace_back(bit.empty() ? std::nullopt : std::optional(std::move(bit)));
+    }
+    void Pad(std::size_t count)
+    {
+        decimals.resize(std::max(decimals.size(), count));
+        bits.resize(std::max(bits.size(), count));
+    }
+    // {"decimal":[...],"bits":[...]}; scalar: each sample's single text rather than a list. The
+    // texts are the call report's decimals and bits (digits, signs, letters), which need no escape.
+    void AppendTo(std::string& out, bool scalar = true) const
+    {
+        if (scalar) out += "{";
+        out += "\"decimal\":";
+        Append(out, decimals, scalar);
+        out += ",\"bits\":";
+        Append(out, bits, scalar);
+        if (scalar) out += "}";
+    }
+
+  private:
+    static void Append(std::string& out, const std::vector<std::optional<std::vector<std::string>>>& values,
+                       bool scalar)
+    {
+        out += "[";
+        for (std::size_t i = 0; i < values.size(); ++i)
+        {
+            if (i) out += ",";
+            if (!values[i])
+            {
+                out += "null";
+                continue;
+            }
+            if (!scalar) out += "[";
+            for (std::size_t c = 0; c < values[i]->size(); ++c)
+            {
+                out += c ? ",\"" : "\"";
+                out += (*values[i])[c];
+                out += '"';
+            }
+            if (!scalar) out += "]";
+        }
+        out += "]";
+    }
+};
 
 Reply JsonReply(const Json& json)
 {
@@ -488,7 +544,7 @@ Reply Api::Sample(const std::string& body) const
             Refuse(422, "\"vary\" names a float parameter or an array of points; " +
                             entry.parameters[index].name + " is a " + entry.parameters[index].type);
 
-        Json x = {{"decimal", Json::array()}, {"bits", Json::array()}};
+        Column x;                       // the swept value, sample by sample
         std::vector<std::string> texts; // the varied argument, sample by sample
         if (points)
         {
@@ -519,8 +575,7 @@ Reply Api::Sample(const std::string& body) const
                 for (std::int32_t p = from; p <= to; ++p)
                 {
                     texts.push_back(std::to_string(p));
-                    x["decimal"].push_back(std::to_string(p));
-                    x["bits"].push_back(nullptr);
+                    x.Add({std::to_string(p)}, {});
                 }
             }
             else
@@ -545,35 +600,28 @@ Reply Api::Sample(const std::string& body) const
                 {
                     const float value = from + (to - from) * (static_cast<float>(i) / n);
                     texts.push_back(cli::HexBits(value));
-                    x["decimal"].push_back(cli::Decimal(value));
-                    x["bits"].push_back(cli::HexBits(value));
+                    x.Add({cli::Decimal(value)}, {texts.back()});
                 }
             }
         }
 
-        Json outputs = Json::array();
+        std::vector<std::pair<std::string, Column>> outputs;
         Json aborts = Json::array();
         Json lines = Json::array();
         if (points)
         {
             const cli::CallReport report = CallOnce(request, arguments, calls_);
             const std::string prefix = entry.parameters[index].name + "[";
-            Json decimals = Json::array(), bits = Json::array();
+            Column elements;
             for (const std::string& line : report.lines)
             {
                 lines.push_back(line);
-                const ReportedValue value = ReadReportLine(line);
+                ReportedValue value = ReadReportLine(line);
                 if (value.name.rfind(prefix, 0) != 0 || value.kind != "float") continue;
-                x["decimal"].push_back(
-                    value.name.substr(prefix.size(), value.name.size() - prefix.size() - 1));
-                x["bits"].push_back(nullptr);
-                decimals.push_back(value.decimals);
-                bits.push_back(value.bits);
+                x.Add({value.name.substr(prefix.size(), value.name.size() - prefix.size() - 1)}, {});
+                elements.Add(std::move(value.decimals), std::move(value.bits));
             }
-            outputs.push_back({{"name", entry.parameters[index].name},
-                               {"kind", "float"},
-                               {"decimal", decimals},
-                               {"bits", bits}});
+            outputs.emplace_back(entry.parameters[index].name, std::move(elements));
             if (report.abort)
                 aborts.push_back({{"index", nullptr},
                                   {"type", report.abort->typeName},
@@ -583,56 +631,44 @@ Reply Api::Sample(const std::string& body) const
         {
             // Outputs by name, in the order the first sample reports them; a sample that aborted
             // before writing one has null there.
-            std::vector<std::string> names;
-            std::map<std::string, std::pair<Json, Json>> columns;
+            std::map<std::string, std::size_t> byName;
             for (std::size_t i = 0; i < texts.size(); ++i)
             {
                 arguments[index] = key + texts[i];
                 const cli::CallReport report = CallOnce(request, arguments, calls_);
                 for (const std::string& line : report.lines)
                 {
-                    const ReportedValue value = ReadReportLine(line);
+                    ReportedValue value = ReadReportLine(line);
                     if (value.kind == "engine" || value.kind == "empty") continue;
-                    auto [column, added] = columns.try_emplace(value.name);
-                    if (added)
-                    {
-                        names.push_back(value.name);
-                        column->second = {Json::array(), Json::array()};
-                    }
-                    Json& decimals = column->second.first;
-                    Json& bits = column->second.second;
-                    while (decimals.size() < i)
-                    {
-                        decimals.push_back(nullptr);
-                        bits.push_back(nullptr);
-                    }
-                    decimals.push_back(value.decimals);
-                    bits.push_back(value.kind == "float" ? Json(value.bits) : Json(nullptr));
+                    const auto [found, added] = byName.try_emplace(value.name, outputs.size());
+                    if (added) outputs.emplace_back(value.name, Column{});
+                    Column& column = outputs[found->second].second;
+                    column.Pad(i);
+                    column.Add(std::move(value.decimals), std::move(value.bits));
                 }
                 if (report.abort)
                     aborts.push_back(
                         {{"index", i}, {"type", report.abort->typeName}, {"message", report.abort->message}});
             }
-            for (const std::string& name : names)
-            {
-                auto& [decimals, bits] = columns[name];
-                while (decimals.size() < texts.size())
-                {
-                    decimals.push_back(nullptr);
-                    bits.push_back(nullptr);
-                }
-                outputs.push_back({{"name", name}, {"decimal", decimals}, {"bits", bits}});
-            }
+            for (auto& [name, column] : outputs)
+                column.Pad(texts.size());
         }
-        Json reply = {{"kernel", KernelIdentity(request.found)},
-                      {"module", request.moduleName},
-                      {"vary", index},
-                      {"count", x["decimal"].size()},
-                      {"x", x},
-                      {"outputs", outputs},
-                      {"aborts", aborts}};
-        if (points) reply["lines"] = lines;
-        return JsonReply(reply);
+        // Written by hand: a plot holds thousands of short texts, which a JSON document of its own
+        // would allocate one by one (the library's share was three quarters of a plot's time).
+        std::string reply = "{\"kernel\":" + KernelIdentity(request.found).dump() + ",\"module\":\"" +
+                            request.moduleName + "\",\"vary\":" + std::to_string(index) +
+                            ",\"count\":" + std::to_string(x.decimals.size()) + ",\"x\":";
+        x.AppendTo(reply);
+        reply += ",\"outputs\":[";
+        for (std::size_t i = 0; i < outputs.size(); ++i)
+        {
+            reply += (i ? ",{\"name\":" : "{\"name\":") + Json(outputs[i].first).dump() + ",";
+            outputs[i].second.AppendTo(reply, false);
+            reply += "}";
+        }
+        reply += "],\"aborts\":" + aborts.dump(-1, ' ', false, Json::error_handler_t::replace);
+        if (points) reply += ",\"lines\":" + lines.dump(-1, ' ', false, Json::error_handler_t::replace);
+        return {200, "application/json", reply + "}"};
     }
     catch (const Refusal& refusal)
     {

@@ -175,6 +175,7 @@ int RunServe(const std::vector<std::string>& arguments)
     httplib::Server server;
     server.new_task_queue = [] { return new httplib::ThreadPool(Workers); };
     server.set_payload_max_length(serve::Limits::MaxBodyBytes);
+    server.set_tcp_nodelay(true); // a reply goes out whole at once: nothing to gain by holding its tail back
     server.set_read_timeout(5);
     server.set_write_timeout(5);
     server.set_keep_alive_timeout(5);

@@ -689,7 +689,7 @@ function draw() {
   const marks = [];
   if (pinned) marks.push(...differing(lastSample, pinned));
   if (otherSample) marks.push(...differing(lastSample, otherSample));
-  marks.forEach((p) => element("circle", { class: "differs", cx: sx(b, p.x), cy: sy(b, p.y), r: 5 }, inside));
+  marks.forEach((p) => element("circle", { class: "differs", cx: sx(b, p.x), cy: sy(b, p.y), r: 3.5 }, inside));
   const notes = [];
   if (pinned) notes.push(differing(lastSample, pinned).length + " of " + seriesOf(lastSample).length + " samples differ from the pinned curve");
   if (otherSample) notes.push(differing(lastSample, otherSample).length + " of " + seriesOf(lastSample).length + " differ in bits from " + catalog.modules.compare);
