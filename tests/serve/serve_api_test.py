@@ -98,18 +98,27 @@ class ServedCalls(unittest.TestCase):
                 self.assertEqual(json.loads(answer["copy"]["json"]), {"kernel": answer["kernel"]["export"], "arguments": arguments})
 
     def test_copied_c_and_cpp_calls_compile_against_the_public_headers(self):
+        # Every copy of a language in one translation unit, each body in a function of its own:
+        # one compiler run per language rather than one per kernel.
+        copies = {"c": [], "cpp": []}
         for kernel, arguments in self.Calls:
             answer = self.call(kernel, arguments)
-            for language, compiler, flags in (("c", "gcc", ["-std=c11"]), ("cpp", "g++", ["-std=c++20"])):
-                with self.subTest(kernel=kernel, language=language):
-                    head, _, body = answer["copy"][language].partition("\n\n")
-                    source = head + "\nint main(void)\n{\n" + body + "return 0;\n}\n"
-                    path = pathlib.Path(options.work) / f"copy.{'c' if language == 'c' else 'cpp'}"
-                    path.write_text(source)
-                    result = subprocess.run([compiler, *flags, "-fsyntax-only", "-Werror", "-Wno-unused-variable",
-                                             "-Wno-unused-but-set-variable", "-I", options.include, str(path)],
-                                            capture_output=True, text=True)
-                    self.assertEqual(result.returncode, 0, source + result.stderr)
+            for language in copies:
+                copies[language].append((kernel, answer["copy"][language]))
+        for language, compiler, flags in (("c", "gcc", ["-std=c11"]), ("cpp", "g++", ["-std=c++20"])):
+            with self.subTest(language=language):
+                heads, functions = [], []
+                for index, (kernel, copy) in enumerate(copies[language]):
+                    head, _, body = copy.partition("\n\n")
+                    heads += [line for line in head.splitlines() if line not in heads]
+                    functions.append(f"/* {kernel} */\nvoid copy{index}(void)\n{{\n{body}}}\n")
+                source = "\n".join(heads) + "\n\n" + "\n".join(functions) + "\nint main(void)\n{\n    return 0;\n}\n"
+                path = pathlib.Path(options.work) / f"copies.{language}"
+                path.write_text(source)
+                result = subprocess.run([compiler, *flags, "-fsyntax-only", "-Werror", "-Wno-unused-variable",
+                                         "-Wno-unused-but-set-variable", "-I", options.include, str(path)],
+                                        capture_output=True, text=True)
+                self.assertEqual(result.returncode, 0, f"{path}:\n{result.stderr}")
 
     def test_python_copies_use_the_packages_names_and_exact_floats(self):
         cases = [
