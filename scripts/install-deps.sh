@@ -16,6 +16,8 @@ packages=(
   dpkg-dev lintian help2man zip unzip      # the release packages (scripts/package.sh) and their checks
   gcc-aarch64-linux-gnu g++-aarch64-linux-gnu  # the Linux arm64 cross build (linux-arm64 preset)
   qemu-user                                # runs its tests and tools (qemu-aarch64)
+  libcpp-httplib-dev nlohmann-json3-dev    # kinema serve: its HTTP server and JSON
+  chromium chromium-driver python3-selenium  # kinema serve's page, tested in headless Chromium
 )
 # The arm64 build links the arm64 SLEEF, installed beside the amd64 one through multiarch.
 # GoogleTest needs nothing per architecture: the suite builds it from the googletest sources.
