@@ -10,8 +10,9 @@
      3. copies the stack-passed arguments its body reads to the bottom of its frame, reloads
         the argument registers and calls the body, so the body sees every argument it reads
         as the export received it;
-     4. on Windows, reloads XMM6-XMM15 from the record: the kernels' code there uses them as
-        scratch registers (module/CMakeLists.txt), as all kernel code does under System V;
+     4. on Windows, reloads from the record those of XMM6-XMM15 that its body may change: the
+        kernels' code there uses them as scratch registers (module/CMakeLists.txt), as all
+        kernel code does under System V;
      5. keeps the body's result, calls chainAccessor() again and unlinks the record the slot
         names: *slot = (*slot)->previous;
      6. returns the result.
@@ -273,6 +274,10 @@ AbortHook:
 
 #if defined(_WIN32)
 
+/* VECTORS_USED_<body>: the XMM6-XMM15 each body may change, bit i for XMM(6 + i); generated
+   from the kernels' objects (cmake/vector_registers_used.py). */
+#include "vector_registers_used.inc"
+
 /* ---- Windows x64 ------------------------------------------------------------------
 
    ENTRY_WRAPPER name, body, integerPositions, floatPositions, stackSlots, result
@@ -349,11 +354,13 @@ AbortHook:
     .endr
     call \body
 
-    /* The body used XMM6-XMM15 as scratch; the accessor, in the engine's convention, keeps
-       them. */
+    /* The body may have used some of XMM6-XMM15 as scratch; the accessor, in the engine's
+       convention, keeps them. */
     .set SLOT, 0
     .irp vector, xmm6, xmm7, xmm8, xmm9, xmm10, xmm11, xmm12, xmm13, xmm14, xmm15
+    .if (VECTORS_USED_\body >> SLOT) & 1
     movaps RECORD + RECORD_VECTORS + SLOT * 16(%rsp), %\vector
+    .endif
     .set SLOT, SLOT + 1
     .endr
     KEEP_RESULT \result, RESULT
