@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """The DLL against the Linux module, from the JSON files of interleaved benchmark runs.
 
-usage: dll_against_linux.py FOLDER
+usage: dll_against_linux.py FOLDER [cpu|wall]
 
 FOLDER holds linux-N.json (kinema_bench) and windows-N.json (kinema_bench.exe under Wine), as
 scripts/bench-dll.sh writes them. Every repetition of every run counts: each line is the
-median wall time per call of the export through the DLL and through the Linux module, their
+median time per call (thread CPU time, or wall time) of the export through the DLL and
+through the Linux module, their
 difference, and the allowance: 1 ns, or 5 % of the Linux figure when that exceeds 20 ns. The
 fastest repetitions follow, since interference from other work only ever adds time. Lines
 timed in a baseline module as well (--baseline_module) show its difference beside.
@@ -18,8 +19,8 @@ import statistics
 import sys
 
 
-def load(folder, platform):
-    """Wall time per call (ns) of every repetition, by benchmark name."""
+def load(folder, platform, field):
+    """Time per call (ns) of every repetition, by benchmark name."""
     times = {}
     for path in sorted(glob.glob(os.path.join(folder, f"{platform}-*.json"))):
         with open(path) as file:
@@ -28,7 +29,7 @@ def load(folder, platform):
                     continue
                 if run["time_unit"] != "ns":
                     sys.exit(f"dll_against_linux: {run['name']} is timed in {run['time_unit']}, not ns")
-                times.setdefault(run["name"], []).append(run["real_time"])
+                times.setdefault(run["name"], []).append(run[field])
     return times
 
 
@@ -50,16 +51,17 @@ def allowance(linux_ns):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3) or sys.argv[2:] not in ([], ["cpu"], ["wall"]):
         sys.exit(__doc__)
-    folder = sys.argv[1]
-    dll, linux = load(folder, "windows"), load(folder, "linux")
+    folder, clock = sys.argv[1], (sys.argv[2:] or ["wall"])[0]
+    field = {"cpu": "cpu_time", "wall": "real_time"}[clock]
+    dll, linux = load(folder, "windows", field), load(folder, "linux", field)
     names = [name for name in dll if name.split("/")[-1] == "export" or "/export/" in name]
     names = sorted((name for name in names if name in linux), key=order)
     if not names:
         sys.exit(f"dll_against_linux: no export was timed on both platforms in {folder}")
     repetitions = min(len(dll[name]) for name in names)
-    print(f"The DLL under Wine against the Linux module: wall time per call (ns), medians of "
+    print(f"The DLL under Wine against the Linux module: {clock} time per call (ns), medians of "
           f"{repetitions} interleaved repetitions or more;")
     print("allowed: DLL <= Linux + 1 ns, or + 5 % over 20 ns; then the fastest repetitions.")
     with_baseline = any(name.replace("/export", "/baseline_export", 1) in dll for name in names)

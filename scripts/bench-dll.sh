@@ -4,12 +4,16 @@
 # swapped each time, every run's repetitions interleaved), then one table of medians over all
 # of them (bench/dll_against_linux.py). Build the linux and windows presets first.
 #
-#   scripts/bench-dll.sh [--runs N] [--repetitions N] [--min-time SECONDS] [--filter REGEX]
-#                        [--baseline SO DLL]
+#   scripts/bench-dll.sh [--runs N] [--repetitions N] [--min-time SECONDS] [--clock cpu|wall]
+#                        [--filter REGEX] [--baseline SO DLL]
 #
 #   --runs          processes per platform (5); each process lays out its memory anew
 #   --repetitions   repetitions in each process (5)
-#   --min-time      Google Benchmark's --benchmark_min_time per repetition (0.2)
+#   --min-time      Google Benchmark's --benchmark_min_time per repetition (0.5)
+#   --clock         the time compared (cpu): the thread's CPU time leaves out the time other
+#                   work on the machine takes the processor away; under Wine it advances in
+#                   10 ms ticks, so keep --min-time long enough (0.5 s: 2 % of one repetition at
+#                   worst, evened out over the repetitions). wall: elapsed time
 #   --filter        which exports (default: every scalar kernel, fixed and varied inputs, and
 #                   every array kernel at 16 and 1,024 points)
 #   --baseline      also times the exports of another build of each module in the same
@@ -19,7 +23,8 @@ cd "$(dirname "$0")/.."
 
 runs=5
 repetitions=5
-min_time=0.2
+min_time=0.5
+clock=cpu
 filter='/export(/(16|1024))?$'
 baseline=()
 while [ $# -gt 0 ]; do
@@ -27,6 +32,7 @@ while [ $# -gt 0 ]; do
     --runs) runs="$2"; shift 2 ;;
     --repetitions) repetitions="$2"; shift 2 ;;
     --min-time) min_time="$2"; shift 2 ;;
+    --clock) clock="$2"; shift 2 ;;
     --filter) filter="$2"; shift 2 ;;
     --baseline) baseline=("$(realpath "$2")" "$(realpath "$3")"); shift 3 ;;
     *) echo "bench-dll: unknown argument $1" >&2; exit 2 ;;
@@ -63,4 +69,4 @@ for run in $(seq 1 "$runs"); do
   if [ $((run % 2)) -eq 1 ]; then linux "$run"; windows "$run"; else windows "$run"; linux "$run"; fi
 done
 echo "bench-dll: load afterwards: $(cut -d' ' -f1-3 /proc/loadavg)"
-/usr/bin/python3 bench/dll_against_linux.py "$out"
+/usr/bin/python3 bench/dll_against_linux.py "$out" "$clock"
