@@ -98,40 +98,14 @@ int Disagreements(const std::vector<bench::Comparison>& comparisons)
         {
             const std::string difference = c.agreement(points);
             if (difference.empty()) continue;
-            std::fprintf(stderr,
-                         "kinema_bench: the plain reference of %s computes other bits than the export: %s\n",
-                         bench::ReportedName(c, "plain", points).c_str(), difference.c_str());
+            const std::string at = points > 0 ? " at " + std::to_string(points) + " points" : "";
+            std::fprintf(
+                stderr, "kinema_bench: the plain reference of %s%s computes other bits than the export: %s\n",
+                bench::Label(c).c_str(), at.c_str(), difference.c_str());
             ++found;
         }
     }
     return found;
-}
-
-// Each side under its own name; per point, the two sides of one count run one after the
-// other so that they see the machine in the same state.
-void Register(const std::vector<bench::Comparison>& comparisons)
-{
-    for (const bench::Comparison& c : comparisons)
-    {
-        if (c.measure == bench::Measure::PerCall)
-        {
-            bench::RegisterPerCall(c);
-            continue;
-        }
-        for (const std::int64_t points : bench::PointCounts)
-        {
-            benchmark::RegisterBenchmark(bench::BenchmarkName(c, "export").c_str(), c.exported)
-                ->Arg(points)
-                ->Unit(benchmark::kNanosecond);
-            benchmark::RegisterBenchmark(bench::BenchmarkName(c, "plain").c_str(), c.plain)
-                ->Arg(points)
-                ->Unit(benchmark::kNanosecond);
-            for (const bench::Reference& reference : c.references)
-                benchmark::RegisterBenchmark(bench::BenchmarkName(c, reference.side).c_str(), reference.body)
-                    ->Arg(points)
-                    ->Unit(benchmark::kNanosecond);
-        }
-    }
 }
 
 } // namespace
@@ -158,8 +132,8 @@ int main(int argc, char** argv)
     std::printf("kinema_bench: every plain reference computes the same bits as its export\n");
     if (options.checkOnly) return 0;
 
-    Register(comparisons);
-    bench::RunCollector collector;
+    const bench::Registry registry(comparisons);
+    bench::RunCollector collector(registry);
     benchmark::RunSpecifiedBenchmarks(&collector);
     if (options.wallClock)
         bench::PrintSummary(stdout, comparisons, collector.Wall(), "wall");

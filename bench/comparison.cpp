@@ -3,28 +3,40 @@
 namespace bench
 {
 
-std::string BenchmarkName(const Comparison& comparison, const std::string& side)
+std::string Label(const Comparison& comparison)
 {
-    std::string name = comparison.kernel;
-    if (!comparison.variant.empty()) name += "/" + comparison.variant;
-    return name + "/" + side;
+    std::string label = kinema::exports::Table[kinema::exports::RowOf(comparison.kernel)].name;
+    return comparison.variant.empty() ? label : label + "/" + comparison.variant;
 }
 
-void RegisterPerCall(const Comparison& comparison)
+Registry::Registry(const std::vector<Comparison>& comparisons)
 {
-    benchmark::RegisterBenchmark(BenchmarkName(comparison, "export").c_str(), comparison.exported)
-        ->Unit(benchmark::kNanosecond);
-    benchmark::RegisterBenchmark(BenchmarkName(comparison, "plain").c_str(), comparison.plain)
-        ->Unit(benchmark::kNanosecond);
-    for (const Reference& reference : comparison.references)
-        benchmark::RegisterBenchmark(BenchmarkName(comparison, reference.side).c_str(), reference.body)
-            ->Unit(benchmark::kNanosecond);
+    for (std::size_t index = 0; index < comparisons.size(); ++index)
+    {
+        const Comparison& c = comparisons[index];
+        std::vector<std::pair<std::string, const BenchmarkBody*>> sides{{"export", &c.exported},
+                                                                        {"plain", &c.plain}};
+        for (const Reference& reference : c.references)
+            sides.emplace_back(reference.side, &reference.body);
+        const std::vector<std::int64_t> counts =
+            c.measure == Measure::PerPoint ? PointCounts : std::vector<std::int64_t>{0};
+        for (const std::int64_t points : counts)
+            for (std::size_t side = 0; side < sides.size(); ++side)
+            {
+                const std::string name = Label(c) + "/" + sides[side].first;
+                auto* benchmark = benchmark::RegisterBenchmark(name.c_str(), *sides[side].second);
+                benchmark->Unit(benchmark::kNanosecond);
+                if (points > 0) benchmark->Arg(points);
+                // Google Benchmark reports a run under its name, then its argument.
+                sides_[points > 0 ? name + "/" + std::to_string(points) : name] = {index, side, points};
+            }
+    }
 }
 
-std::string ReportedName(const Comparison& comparison, const std::string& side, std::int64_t points)
+const Side* Registry::SideOf(const std::string& reportedName) const
 {
-    const std::string name = BenchmarkName(comparison, side);
-    return comparison.measure == Measure::PerPoint ? name + "/" + std::to_string(points) : name;
+    const auto found = sides_.find(reportedName);
+    return found == sides_.end() ? nullptr : &found->second;
 }
 
 } // namespace bench

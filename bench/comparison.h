@@ -14,8 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <compare>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,8 +69,8 @@ struct Reference
 
 struct Comparison
 {
-    std::string kernel;
-    std::string variant; // empty, or what distinguishes this run of the kernel
+    kinema::exports::Export kernel; // whose export is timed: the label is its tag's name
+    std::string variant;            // empty, or what distinguishes this run of the kernel
     Measure measure = Measure::PerCall;
     Target target;
     BenchmarkBody exported;
@@ -88,18 +90,40 @@ std::vector<Comparison> VariedCallComparisons(const kinema::host::ModuleFile& mo
 // a comparison pay the same.
 void ForgetSlerpCallsNowAndThen();
 
-// Registers the comparison's sides (and its further references) as per-call benchmarks, each
-// under its own name.
-void RegisterPerCall(const Comparison& comparison);
-
 // The point counts every per-point comparison runs at.
 inline const std::vector<std::int64_t> PointCounts = {2, 16, 1024, 65536};
 
-// "kernel[/variant]/side": the name each side is registered under.
-std::string BenchmarkName(const Comparison& comparison, const std::string& side);
+// "kernel[/variant]": the kernel's tag name and the variant.
+std::string Label(const Comparison& comparison);
 
-// The name a run is reported under: per point, the count (the benchmark's argument) follows.
-std::string ReportedName(const Comparison& comparison, const std::string& side, std::int64_t points);
+// One side of one comparison at one point count (0 per call): the export, the plain
+// reference, or one of the further references.
+struct Side
+{
+    static constexpr std::size_t Export = 0, Plain = 1, FirstReference = 2; // then references[i]
+
+    std::size_t comparison; // its index in the registered comparisons
+    std::size_t side;
+    std::int64_t points;
+
+    auto operator<=>(const Side&) const = default;
+};
+
+// Registers every side of every comparison as a benchmark of its own ("kernel[/variant]/side",
+// per point with the count as its argument; per point, the sides of one count one after the
+// other, so that they see the machine in the same state), and knows which side each reported
+// run belongs to.
+class Registry
+{
+  public:
+    explicit Registry(const std::vector<Comparison>& comparisons);
+
+    // The side a run reported under this name measured, or nullptr for none of them.
+    const Side* SideOf(const std::string& reportedName) const;
+
+  private:
+    std::map<std::string, Side> sides_;
+};
 
 // The loop every per-call side runs: call() once per iteration, its inputs and result
 // opaque to the optimiser.

@@ -65,7 +65,7 @@ bench::Comparison ThroughHostLibrary()
     benchmark::DoNotOptimize(plain); // a call through a pointer, as the export is reached
 
     bench::Comparison c;
-    c.kernel = "DistanceSquared3";
+    c.kernel = kinema::exports::DistanceSquared3;
     c.variant = "host_library";
     c.measure = bench::Measure::PerCall;
     c.target = target;
@@ -101,9 +101,8 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
     const std::vector<bench::Comparison> comparisons{ThroughHostLibrary()};
-    for (const bench::Comparison& c : comparisons)
-        bench::RegisterPerCall(c);
-    bench::RunCollector collector;
+    const bench::Registry registry(comparisons);
+    bench::RunCollector collector(registry);
     benchmark::RunSpecifiedBenchmarks(&collector);
     bench::PrintSummary(stdout, comparisons, wallClock ? collector.Wall() : collector.Cpu(),
                         wallClock ? "wall" : "CPU");

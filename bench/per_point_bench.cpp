@@ -87,11 +87,11 @@ std::string Disagreement(std::int64_t points, const kinema::host::ModuleFile& mo
 }
 
 template <typename Case, typename... Args>
-Comparison PerPoint(const kinema::host::ModuleFile& module, std::string kernel, std::string variant,
-                    Target target, Args... args)
+Comparison PerPoint(const kinema::host::ModuleFile& module, kinema::exports::Export kernel,
+                    std::string variant, Target target, Args... args)
 {
     Comparison c;
-    c.kernel = std::move(kernel);
+    c.kernel = kernel;
     c.variant = std::move(variant);
     c.measure = Measure::PerPoint;
     c.target = target;
@@ -315,19 +315,23 @@ class Polyline
 std::vector<Comparison> PerPointComparisons(const kinema::host::ModuleFile& module)
 {
     const auto& m = module;
+    namespace exports = kinema::exports;
     return {
-        PerPoint<DirectedCurve<kinema::exports::SampleDirectedCurve>>(m, "SampleDirectedCurve", "",
-                                                                      IndependentPoints),
-        PerPoint<DirectedCurve<kinema::exports::SampleDirectedCurveWholeArray>>(
-            m, "SampleDirectedCurveWholeArray", "", IndependentPoints),
-        PerPoint<DirectedCurveTrimmed>(m, "SampleDirectedCurveTrimmed", "no_trims", IndependentPoints, 0.0f),
-        PerPoint<DirectedCurveTrimmed>(m, "SampleDirectedCurveTrimmed", "trims", IndependentPoints, 1.0f),
-        PerPoint<QuadraticCurveTrimmed>(m, "SampleQuadraticCurveTrimmed", "no_trims", IndependentPoints,
-                                        0.0f),
-        PerPoint<QuadraticCurveTrimmed>(m, "SampleQuadraticCurveTrimmed", "trims", IndependentPoints, 1.0f),
-        PerPoint<BezierLength>(m, "CubicBezierLength", "", IndependentPoints),
-        PerPoint<Polyline>(m, "AppendPolyline", "limit_blend", SequentialPoints, true),
-        PerPoint<Polyline>(m, "AppendPolyline", "copy", SequentialPoints, false),
+        PerPoint<DirectedCurve<exports::SampleDirectedCurve>>(m, exports::SampleDirectedCurve, "",
+                                                              IndependentPoints),
+        PerPoint<DirectedCurve<exports::SampleDirectedCurveWholeArray>>(
+            m, exports::SampleDirectedCurveWholeArray, "", IndependentPoints),
+        PerPoint<DirectedCurveTrimmed>(m, exports::SampleDirectedCurveTrimmed, "no_trims", IndependentPoints,
+                                       0.0f),
+        PerPoint<DirectedCurveTrimmed>(m, exports::SampleDirectedCurveTrimmed, "trims", IndependentPoints,
+                                       1.0f),
+        PerPoint<QuadraticCurveTrimmed>(m, exports::SampleQuadraticCurveTrimmed, "no_trims",
+                                        IndependentPoints, 0.0f),
+        PerPoint<QuadraticCurveTrimmed>(m, exports::SampleQuadraticCurveTrimmed, "trims", IndependentPoints,
+                                        1.0f),
+        PerPoint<BezierLength>(m, exports::CubicBezierLength, "", IndependentPoints),
+        PerPoint<Polyline>(m, exports::AppendPolyline, "limit_blend", SequentialPoints, true),
+        PerPoint<Polyline>(m, exports::AppendPolyline, "copy", SequentialPoints, false),
     };
 }
 

@@ -1,6 +1,10 @@
 // Plain references of the per-call kernels, each formula in its defined operation order.
-// Helper names differ from the module's so that argument-dependent lookup on the shared
-// record types can never reach the module's own functions.
+// The helpers below live in plain's unnamed namespace. A call on the shared record types
+// (kinema::Float3, kinema::Quat) also looks in namespace kinema, so the two that a header
+// included here declares there (QuatNlerp, QuatSlerp) are named otherwise (Nlerp, Slerp): the
+// same name and parameters would make such a call ambiguous. The others keep the module's
+// names (QuatFromBasis, StagedWeight, QuatAngleDegrees, Clamp01 on floats), which no header
+// included here declares for those types.
 
 #include "bench/plain_kernels.h"
 #include "bench/plain_math.h"

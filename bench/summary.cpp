@@ -29,15 +29,10 @@ double SpreadPercent(const std::vector<double>& values)
 }
 
 // One side's repetitions, or nullptr when it did not run.
-const std::vector<double>* Find(const Timings& nanoseconds, const std::string& name)
+const std::vector<double>* Find(const Timings& nanoseconds, const Side& side)
 {
-    const auto found = nanoseconds.find(name);
+    const auto found = nanoseconds.find(side);
     return found == nanoseconds.end() || found->second.empty() ? nullptr : &found->second;
-}
-
-std::string Label(const Comparison& c)
-{
-    return c.variant.empty() ? c.kernel : c.kernel + "/" + c.variant;
 }
 
 const char* Verdict(const Target& target, double measured, double plain, double floorNs)
@@ -83,16 +78,18 @@ void Print(std::FILE* out, const Line& line)
 }
 
 // The export against the plain reference, then the further sides of the comparison.
-void PrintComparison(std::FILE* out, const Comparison& c, std::int64_t points, const Timings& ns,
-                     double floorNs)
+void PrintComparison(std::FILE* out, const std::vector<Comparison>& comparisons, std::size_t index,
+                     std::int64_t points, const Timings& ns, double floorNs)
 {
-    const auto* exported = Find(ns, ReportedName(c, "export", points));
-    const auto* plain = Find(ns, ReportedName(c, "plain", points));
+    const Comparison& c = comparisons[index];
+    const auto* exported = Find(ns, {index, Side::Export, points});
+    const auto* plain = Find(ns, {index, Side::Plain, points});
     if (exported == nullptr || plain == nullptr) return;
     Print(out, {Label(c), points, exported, plain, &c.target, floorNs});
-    for (const Reference& reference : c.references)
+    for (std::size_t r = 0; r < c.references.size(); ++r)
     {
-        const auto* side = Find(ns, ReportedName(c, reference.side, points));
+        const Reference& reference = c.references[r];
+        const auto* side = Find(ns, {index, Side::FirstReference + r, points});
         if (side == nullptr) continue;
         const std::string label = "  " + reference.description;
         switch (reference.role)
@@ -115,13 +112,14 @@ void PrintComparison(std::FILE* out, const Comparison& c, std::int64_t points, c
 std::optional<double> WrapperFloor(const std::vector<Comparison>& comparisons, const Timings& ns)
 {
     for (const char* variant : {"varied", ""})
-        for (const Comparison& c : comparisons)
-            if (c.kernel == "DistanceSquared3" && c.variant == variant)
-            {
-                const auto* exported = Find(ns, ReportedName(c, "export", 0));
-                const auto* plain = Find(ns, ReportedName(c, "plain", 0));
-                if (exported != nullptr && plain != nullptr) return Median(*exported) - Median(*plain);
-            }
+        for (std::size_t index = 0; index < comparisons.size(); ++index)
+        {
+            const Comparison& c = comparisons[index];
+            if (c.kernel != kinema::exports::DistanceSquared3 || c.variant != variant) continue;
+            const auto* exported = Find(ns, {index, Side::Export, 0});
+            const auto* plain = Find(ns, {index, Side::Plain, 0});
+            if (exported != nullptr && plain != nullptr) return Median(*exported) - Median(*plain);
+        }
     return std::nullopt;
 }
 
@@ -132,10 +130,11 @@ void RunCollector::ReportRuns(const std::vector<Run>& runs)
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
         if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        {
-            cpu_[run.benchmark_name()].push_back(run.GetAdjustedCPUTime());
-            wall_[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
-        }
+            if (const Side* side = registry_.SideOf(run.benchmark_name()))
+            {
+                cpu_[*side].push_back(run.GetAdjustedCPUTime());
+                wall_[*side].push_back(run.GetAdjustedRealTime());
+            }
 }
 
 void PrintSummary(std::FILE* out, const std::vector<Comparison>& comparisons, const Timings& nanoseconds,
@@ -162,15 +161,16 @@ void PrintSummary(std::FILE* out, const std::vector<Comparison>& comparisons, co
     std::fprintf(out, "\n%-47s %9s %9s %10s %7s   %-24s %-8s %9s %9s %10s %7s %12s\n", "per call (ns)",
                  "measured", "plain", "difference", "ratio", "target", "", "fastest", "plain", "difference",
                  "ratio", "spread");
-    for (const Comparison& c : comparisons)
-        if (c.measure == Measure::PerCall) PrintComparison(out, c, 0, nanoseconds, floorNs);
+    for (std::size_t index = 0; index < comparisons.size(); ++index)
+        if (comparisons[index].measure == Measure::PerCall)
+            PrintComparison(out, comparisons, index, 0, nanoseconds, floorNs);
 
     std::fprintf(out, "\n%-40s %6s %9s %9s %10s   %-24s %-8s %9s %9s %10s %12s\n", "per point (ns)", "points",
                  "measured", "against", "ratio", "target", "", "fastest", "against", "ratio", "spread");
-    for (const Comparison& c : comparisons)
-        if (c.measure == Measure::PerPoint)
+    for (std::size_t index = 0; index < comparisons.size(); ++index)
+        if (comparisons[index].measure == Measure::PerPoint)
             for (const std::int64_t points : PointCounts)
-                PrintComparison(out, c, points, nanoseconds, floorNs);
+                PrintComparison(out, comparisons, index, points, nanoseconds, floorNs);
 }
 
 } // namespace bench

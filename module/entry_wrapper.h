@@ -3,13 +3,13 @@
 // Each export is its own wrapper, assembled in entry_wrappers.S from the shape of its body's
 // signature and of the arguments it reads (EntryShapeOfBody below; entry_shapes.cpp hands the
 // shapes to the assembler). The wrapper stores XMM6-XMM15 (on AArch64 v8-v15) as they were at
-// entry into a ContextRecord in its frame, keeps
-// exactly the argument registers its body reads across the chain accessor call, links the
-// record into the calling thread's chain, copies its body's stack-passed arguments, calls the
-// body directly, calls the accessor again, unlinks and returns the body's result. AbortHook,
-// the other half, restores those registers and unlinks the record before handing a failure
-// to the engine. An exception unwinding through a wrapper whose record is still linked
-// unlinks it (entry_unwinding.cpp).
+// entry into a ContextRecord in its frame, keeps exactly the argument registers its body reads
+// across the chain accessor call, links the record into the calling thread's chain, copies its
+// body's stack-passed arguments, calls the body directly, reloads XMM6-XMM15 from the record on
+// Windows (the kernels' code there keeps none of them), calls the accessor again, unlinks and
+// returns the body's result. AbortHook, the other half, restores those registers and unlinks
+// the record before handing a failure to the engine. An exception unwinding through a wrapper
+// whose record is still linked unlinks it (entry_unwinding.cpp).
 #pragma once
 
 #include "core/arguments_read.h"

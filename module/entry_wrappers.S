@@ -10,9 +10,12 @@
      3. copies the stack-passed arguments its body reads to the bottom of its frame, reloads
         the argument registers and calls the body, so the body sees every argument it reads
         as the export received it;
-     4. keeps the body's result, calls chainAccessor() again and unlinks the record the slot
+     4. on Windows, reloads from the record those of XMM6-XMM15 that its body may change: the
+        kernels' code there uses them as scratch registers (module/CMakeLists.txt), as all
+        kernel code does under System V;
+     5. keeps the body's result, calls chainAccessor() again and unlinks the record the slot
         names: *slot = (*slot)->previous;
-     5. returns the result.
+     6. returns the result.
    Every wrapper keeps its record RECORD bytes above its stack pointer (above room for the
    most stack-passed arguments a body may take), where the unwinding hook finds it.
 
@@ -21,7 +24,8 @@
    engine's abort, which does not return.
 
    Unwind information (SEH on Windows, CFI on Linux) covers every function here, so an
-   exception raised by the engine's abort, checks or slerp unwinds through these frames.
+   exception raised by the engine's abort, checks or slerp unwinds through these frames; on
+   Windows a wrapper's unwind information restores XMM6-XMM15 from its record.
    The wrappers' unwind information names a hook (entry_unwinding.cpp) that the unwinder
    calls for each wrapper frame it passes; it unlinks the frame's record when the chain head
    still names it. The normal path never runs it. */
@@ -270,6 +274,10 @@ AbortHook:
 
 #if defined(_WIN32)
 
+/* VECTORS_USED_<body>: the XMM6-XMM15 each body may change, bit i for XMM(6 + i); generated
+   from the kernels' objects (cmake/vector_registers_used.py). */
+#include "vector_registers_used.inc"
+
 /* ---- Windows x64 ------------------------------------------------------------------
 
    ENTRY_WRAPPER name, body, integerPositions, floatPositions, stackSlots, result
@@ -301,9 +309,16 @@ AbortHook:
     .seh_handler EntryWrapperUnwindHandler, @unwind
     subq $FRAME, %rsp
     .seh_stackalloc FRAME
+    /* Part of the prologue, so that unwinding through this frame restores all ten from the
+       record: the body does not keep them (module/CMakeLists.txt). */
+    .set SLOT, 0
+    .irp vector, xmm6, xmm7, xmm8, xmm9, xmm10, xmm11, xmm12, xmm13, xmm14, xmm15
+    movaps %\vector, RECORD + RECORD_VECTORS + SLOT * 16(%rsp)
+    .seh_savexmm %\vector, RECORD + RECORD_VECTORS + SLOT * 16
+    .set SLOT, SLOT + 1
+    .endr
     .seh_endprologue
 
-    SAVE_VECTORS RECORD
     .set POSITION, 0
     .irp integer, rcx, rdx, r8, r9
     .if (\integerPositions >> POSITION) & 1
@@ -339,6 +354,15 @@ AbortHook:
     .endr
     call \body
 
+    /* The body may have used some of XMM6-XMM15 as scratch; the accessor, in the engine's
+       convention, keeps them. */
+    .set SLOT, 0
+    .irp vector, xmm6, xmm7, xmm8, xmm9, xmm10, xmm11, xmm12, xmm13, xmm14, xmm15
+    .if (VECTORS_USED_\body >> SLOT) & 1
+    movaps RECORD + RECORD_VECTORS + SLOT * 16(%rsp), %\vector
+    .endif
+    .set SLOT, SLOT + 1
+    .endr
     KEEP_RESULT \result, RESULT
     call *HOST_CHAIN_ACCESSOR(%rip)
     UNLINK_RECORD

@@ -16,6 +16,8 @@ packages=(
   dpkg-dev lintian help2man zip unzip      # the release packages (scripts/package.sh) and their checks
   gcc-aarch64-linux-gnu g++-aarch64-linux-gnu  # the Linux arm64 cross build (linux-arm64 preset)
   qemu-user                                # runs its tests and tools (qemu-aarch64)
+  libcpp-httplib-dev nlohmann-json3-dev    # kinema serve: its HTTP server and JSON
+  chromium chromium-driver python3-selenium  # kinema serve's page, tested in headless Chromium
 )
 # The arm64 build links the arm64 SLEEF, installed beside the amd64 one through multiarch.
 # GoogleTest needs nothing per architecture: the suite builds it from the googletest sources.
@@ -30,12 +32,42 @@ dpkg --print-foreign-architectures | grep -qx arm64 || arm64_known=false
 for package in "${foreign_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "install-deps: installing ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$arm64_known || $sudo dpkg --add-architecture arm64
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  $arm64_known || $sudo dpkg --add-architecture arm64
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# Google Benchmark's sources, which the Windows build compiles (Debian ships the library for
+# Linux only): Debian's source package, unpacked with its patches into /usr/src/benchmark,
+# where the build looks for them (KINEMA_BENCHMARK_SOURCE), as the googletest package puts
+# its sources in /usr/src/googletest. apt-get source needs deb-src entries: they are derived
+# from the machine's own Debian entries (the same archives, suites and components).
+benchmark_source=/usr/src/benchmark
+if [ ! -f "$benchmark_source/CMakeLists.txt" ]; then
+  echo "install-deps: unpacking Google Benchmark's Debian sources into $benchmark_source"
+  derived=/etc/apt/sources.list.d/kinema-deb-src
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb\([[:space:]]\)/deb-src\1/p' /etc/apt/sources.list | $sudo tee "$derived.list" >/dev/null
+  fi
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    # Each stanza that lists binary packages ("deb" among its Types), again for sources.
+    awk 'function flush() {
+           if (binary) { for (i = 1; i <= n; i++) print (lines[i] ~ /^Types:/ ? "Types: deb-src" : lines[i]); print "" }
+           n = 0; binary = 0
+         }
+         /^[ \t]*$/ { flush(); next }
+         { lines[++n] = $0; if ($0 ~ /^Types:/) for (f = 2; f <= NF; f++) if ($f == "deb") binary = 1 }
+         END { flush() }' /etc/apt/sources.list.d/debian.sources | $sudo tee "$derived.sources" >/dev/null
+  fi
+  $sudo apt-get update -qq
+  unpacked=$(mktemp -d)
+  (cd "$unpacked" && apt-get source -qq benchmark >/dev/null)
+  $sudo mkdir -p "$(dirname "$benchmark_source")"
+  $sudo mv "$unpacked"/benchmark-*/ "$benchmark_source"
+  rm -rf "$unpacked"
+fi

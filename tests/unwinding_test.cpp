@@ -256,6 +256,44 @@ TEST_F(Unwinding, EveryThrowingEngineFunctionLeavesTheHeadAsBeforeTheCall)
     }
 }
 
+#if defined(_WIN32)
+// XMM6-XMM15 belong to the caller under Windows x64. The kernels' code uses them as scratch
+// and the entry wrapper puts them back: from its record when the body returns, through its
+// unwind information when an engine exception passes. The slerp refuses after SLEEF's sine
+// and cosine have used all ten, so a frame that catches the refusal must find its own values.
+TEST_F(Unwinding, AnEngineExceptionLeavesTheCatchingFrameItsVectorRegisters)
+{
+    unsigned char vectors[10][16], after[10][16];
+    for (int r = 0; r < 10; ++r)
+        for (int b = 0; b < 16; ++b)
+            vectors[r][b] = static_cast<unsigned char>(0x5A ^ (16 * r + b));
+    using Self = std::remove_pointer_t<decltype(this)>;
+    for (const bool refused : {true, false})
+    {
+        SCOPED_TRACE(refused ? "the slerp refuses" : "the slerp allows");
+        plan.clear();
+        if (refused) plan = {&Refuse};
+        std::memset(after, 0, sizeof after);
+        CallReportingVectorRegisters(
+            [](void* fixture)
+            {
+                try
+                {
+                    static_cast<const Self*>(fixture)->SteerTowardTarget();
+                }
+                catch (const Refused&)
+                {
+                }
+            },
+            this, &vectors[0][0], &after[0][0]);
+        EXPECT_TRUE(plan.empty()) << "the slerp was reached";
+        for (int r = 0; r < 10; ++r)
+            EXPECT_EQ(std::memcmp(after[r], vectors[r], 16), 0) << test::KeptVectorName(r);
+        EXPECT_EQ(*recording::ChainHead(), &older);
+    }
+}
+#endif
+
 // A kernel called from inside an engine check of another kernel: two records are linked, and
 // whichever call the exception starts in, the wrappers it passes unlink their own records.
 TEST_F(Unwinding, NestedCallsLeaveTheHeadAsBeforeTheOuterCall)

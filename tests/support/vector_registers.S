@@ -127,6 +127,43 @@ CallWithVectorRegisters:
     ret
     .seh_endproc
 
+    /* CallReportingVectorRegisters(fn, arg, vectors, after) loads XMM6-XMM15 from vectors,
+       calls fn(arg), and stores what XMM6-XMM15 hold when it returns into after (160 bytes
+       each). Frame as above. */
+    .p2align 4
+    .globl CallReportingVectorRegisters
+    .def CallReportingVectorRegisters; .scl 2; .type 32; .endef
+    .seh_proc CallReportingVectorRegisters
+CallReportingVectorRegisters:
+    subq $216, %rsp
+    .seh_stackalloc 216
+    .set SLOT, 0
+    .irp vector, xmm6, xmm7, xmm8, xmm9, xmm10, xmm11, xmm12, xmm13, xmm14, xmm15
+    movaps %\vector, 48 + SLOT * 16(%rsp)
+    .seh_savexmm %\vector, 48 + SLOT * 16
+    .set SLOT, SLOT + 1
+    .endr
+    .seh_endprologue
+    movq %r9, 32(%rsp)
+    movq %rcx, %rax
+    movq %rdx, %rcx
+    .set SLOT, 0
+    .irp vector, xmm6, xmm7, xmm8, xmm9, xmm10, xmm11, xmm12, xmm13, xmm14, xmm15
+    movups SLOT * 16(%r8), %\vector
+    .set SLOT, SLOT + 1
+    .endr
+    call *%rax
+    movq 32(%rsp), %rax
+    .set SLOT, 0
+    .irp vector, xmm6, xmm7, xmm8, xmm9, xmm10, xmm11, xmm12, xmm13, xmm14, xmm15
+    movups %\vector, SLOT * 16(%rax)
+    movaps 48 + SLOT * 16(%rsp), %\vector
+    .set SLOT, SLOT + 1
+    .endr
+    addq $216, %rsp
+    ret
+    .seh_endproc
+
 #else
 
     .text

@@ -29,3 +29,10 @@ inline std::string KeptVectorName(int slot)
 // from vectors (160 bytes, the first KeptVectorRegisters slots read); the registers are
 // restored afterwards as the platform requires.
 extern "C" void CallWithVectorRegisters(const void* fn, void* arg0, const unsigned char* vectors);
+
+#if defined(_WIN32)
+// Calls fn(arg) with XMM6-XMM15 loaded from vectors and stores what they hold when it returns
+// into after (160 bytes each); the caller's own registers are kept as the convention requires.
+extern "C" void CallReportingVectorRegisters(void (*fn)(void*), void* arg, const unsigned char* vectors,
+                                             unsigned char* after);
+#endif
