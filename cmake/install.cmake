@@ -5,7 +5,7 @@
 #
 #   <prefix>/<libdir>/kinema_kernels/libkinema_kernels.so  the module (loaded at run time, not linked)
 #   <prefix>/<libdir>/libkinema_host.so, libkinema_host.a  the host library
-#   <prefix>/include/kinema/                               kernels.h, kernel_calls.h, host.h, host.hpp
+#   <prefix>/include/kinema/                               kernels.h, kernel_calls.h, kernel_batches.h, host.h, host.hpp
 #   <prefix>/<libdir>/cmake/kinema_kernels/                find_package(kinema_kernels): kinema::host,
 #                                                          kinema::host_static, kinema_kernels_MODULE
 #   <prefix>/<libdir>/pkgconfig/kinema_kernels.pc          pkg-config; --variable=module names the module

@@ -23,7 +23,61 @@ KinemaStatus Fail(KinemaStatus status, const std::string& type, const std::strin
     return status;
 }
 
+namespace detail
+{
+
+namespace
+{
+
+std::string KernelName(int index)
+{
+    return KernelList()[static_cast<std::size_t>(index)].name;
+}
+
+} // namespace
+
+KinemaStatus RefuseNullModule(int index)
+{
+    return Fail(KINEMA_INVALID_ARGUMENT, "kinema.InvalidArgument",
+                KernelName(index) + ": the module is null");
+}
+
+KinemaStatus RefuseArgument(int index, int position)
+{
+    return Fail(KINEMA_INVALID_ARGUMENT, "kinema.InvalidArgument",
+                KernelName(index) + ": argument " + std::to_string(position) +
+                    " is a null pointer or an array without elements");
+}
+
+KinemaStatus CaughtFailure(int index)
+{
+    try
+    {
+        throw;
+    }
+    catch (const KernelAbort& abort)
+    {
+        return Fail(KINEMA_ABORTED, abort.typeName, abort.message);
+    }
+    catch (const std::exception& error)
+    {
+        return Fail(KINEMA_FAILED, "kinema.Failed", KernelName(index) + ": " + error.what());
+    }
+    catch (...)
+    {
+        return Fail(KINEMA_FAILED, "kinema.Failed", KernelName(index) + ": an unknown exception");
+    }
+}
+
+} // namespace detail
+
 } // namespace kinema::host
+
+KinemaModule::KinemaModule(kinema::host::Module opened) : module(std::move(opened)), kernels{}
+{
+    for (std::size_t i = 0; i < KINEMA_KERNEL_COUNT; ++i)
+        kernels[i] = module.KernelAddresses()[i];
+}
 
 using kinema::host::Fail;
 
@@ -32,11 +86,9 @@ extern "C" KinemaStatus KinemaOpenModule(const char* path, KinemaModule** module
     if (module == nullptr)
         return Fail(KINEMA_INVALID_ARGUMENT, "kinema.InvalidArgument", "KinemaOpenModule: module is null");
     *module = nullptr;
-    if (path == nullptr)
-        return Fail(KINEMA_INVALID_ARGUMENT, "kinema.InvalidArgument", "KinemaOpenModule: path is null");
     try
     {
-        *module = new KinemaModule{kinema::host::Module(path)};
+        *module = new KinemaModule(path != nullptr ? kinema::host::Module(path) : kinema::host::Module());
         return KINEMA_OK;
     }
     catch (const kinema::host::ModuleRefused& refused)

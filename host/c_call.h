@@ -1,5 +1,10 @@
 // How the C call functions run a kernel: arguments checked, the export called, and a
 // failure report caught here so that no exception reaches the C caller's frames.
+//
+// A call that succeeds costs its export and a few instructions, all inline in its C function:
+// the null tests, one load of the export's address, the call inside a try block (which costs
+// nothing on the way through: the unwinder finds the handler from tables), the store of the
+// result. Refusals and failures, which build messages, are out of line and cold.
 #pragma once
 
 #include "kinema/host.h"
@@ -10,7 +15,12 @@
 
 struct KinemaModule
 {
+    explicit KinemaModule(kinema::host::Module opened);
+
     kinema::host::Module module;
+    // The export addresses in table order, copied from the module: a call reads its kernel's
+    // with one load, where asking the module is a call and three dependent loads.
+    void* kernels[KINEMA_KERNEL_COUNT];
 };
 
 namespace kinema::host
@@ -40,33 +50,29 @@ template <typename... Args> int FirstUnusable(Args... args)
     return found;
 }
 
-template <typename Run> KinemaStatus Guarded(const KinemaModule* module, int index, int unusable, Run&& run)
+// The refusals and failures, out of the calls' way (host/c_api.cpp).
+[[gnu::cold, gnu::noinline]] KinemaStatus RefuseNullModule(int index);
+[[gnu::cold, gnu::noinline]] KinemaStatus RefuseArgument(int index, int position);
+// Called inside a catch block: the exception being handled, as a status and the last error.
+[[gnu::cold, gnu::noinline]] KinemaStatus CaughtFailure(int index);
+
+template <typename Run>
+[[gnu::always_inline]] inline KinemaStatus Guarded(const KinemaModule* module, int index, int unusable,
+                                                   Run&& run)
 {
-    const char* const name = KernelList()[static_cast<std::size_t>(index)].name;
-    if (module == nullptr)
-        return Fail(KINEMA_INVALID_ARGUMENT, "kinema.InvalidArgument",
-                    std::string(name) + ": the module is null");
-    if (unusable != 0)
-        return Fail(KINEMA_INVALID_ARGUMENT, "kinema.InvalidArgument",
-                    std::string(name) + ": argument " + std::to_string(unusable) +
-                        " is a null pointer or an array without elements");
+    if (module == nullptr) [[unlikely]]
+        return RefuseNullModule(index);
+    if (unusable != 0) [[unlikely]]
+        return RefuseArgument(index, unusable);
     try
     {
-        run(module->module.KernelAddresses()[index]);
-        return KINEMA_OK;
-    }
-    catch (const KernelAbort& abort)
-    {
-        return Fail(KINEMA_ABORTED, abort.typeName, abort.message);
-    }
-    catch (const std::exception& error)
-    {
-        return Fail(KINEMA_FAILED, "kinema.Failed", std::string(name) + ": " + error.what());
+        run(module->kernels[index]);
     }
     catch (...)
     {
-        return Fail(KINEMA_FAILED, "kinema.Failed", std::string(name) + ": an unknown exception");
+        return CaughtFailure(index);
     }
+    return KINEMA_OK;
 }
 
 // The arrays a job record names must have their elements behind them.
@@ -82,7 +88,7 @@ template <typename Record> bool JobArraysUsable(const Record* job)
 
 // A kernel without a result.
 template <typename Function, typename... Args>
-KinemaStatus Call(const KinemaModule* module, int index, Args... args)
+[[gnu::always_inline]] inline KinemaStatus Call(const KinemaModule* module, int index, Args... args)
 {
     return detail::Guarded(module, index, detail::FirstUnusable(args...),
                            [&](void* address) { reinterpret_cast<Function>(address)(args...); });
@@ -90,7 +96,8 @@ KinemaStatus Call(const KinemaModule* module, int index, Args... args)
 
 // A kernel with a result, stored through result (the C function's last parameter).
 template <typename Function, typename Result, typename... Args>
-KinemaStatus CallReturning(const KinemaModule* module, int index, Result* result, Args... args)
+[[gnu::always_inline]] inline KinemaStatus CallReturning(const KinemaModule* module, int index,
+                                                         Result* result, Args... args)
 {
     return detail::Guarded(module, index, detail::FirstUnusable(args..., result),
                            [&](void* address) { *result = reinterpret_cast<Function>(address)(args...); });
@@ -98,7 +105,7 @@ KinemaStatus CallReturning(const KinemaModule* module, int index, Result* result
 
 // A job: its record, and the four arguments the engine passes every job, unread here.
 template <typename Function, typename Record>
-KinemaStatus CallJob(const KinemaModule* module, int index, const Record* job)
+[[gnu::always_inline]] inline KinemaStatus CallJob(const KinemaModule* module, int index, const Record* job)
 {
     const int unusable = job == nullptr || !detail::JobArraysUsable(job) ? 1 : 0;
     return detail::Guarded(module, index, unusable,

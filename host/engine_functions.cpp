@@ -154,17 +154,19 @@ void** ThreadChainHead()
     return &ChainHeadSlot();
 }
 
+namespace
+{
+
 // Spherical interpolation of two directions along the shorter great circle, a at t = 0
 // and b at t = 1. Built from SLEEF and IEEE operations only, so it gives the same bits on
-// both platforms. Nearly equal directions fall back to a normalised linear blend.
-void Vector3Slerp(const KinemaFloat3* aRecord, const KinemaFloat3* bRecord, float t,
-                  KinemaFloat3* resultRecord)
+// both platforms. Nearly equal directions fall back to a normalised linear blend. Typed with
+// the module's own records: it is what the module calls, through exactly this type.
+void ModuleVector3Slerp(const kinema::Float3* aRecord, const kinema::Float3* bRecord, float t,
+                        kinema::Float3* resultRecord)
 {
     using namespace kinema;
-    static_assert(sizeof(KinemaFloat3) == sizeof(Float3));
-    Float3 a, b, result;
-    std::memcpy(&a, aRecord, sizeof a);
-    std::memcpy(&b, bRecord, sizeof b);
+    const Float3 a = *aRecord, b = *bRecord;
+    Float3 result;
     const float cosine = Clamp(Dot3(a, b), -1.0f, 1.0f);
     const float angle = AcosF(cosine);
     if (angle < 1e-4f)
@@ -179,6 +181,19 @@ void Vector3Slerp(const KinemaFloat3* aRecord, const KinemaFloat3* bRecord, floa
         const float weightB = SinF(Mul(t, angle)) / sine;
         result = a * weightA + b * weightB;
     }
+    *resultRecord = result;
+}
+
+} // namespace
+
+void Vector3Slerp(const KinemaFloat3* aRecord, const KinemaFloat3* bRecord, float t,
+                  KinemaFloat3* resultRecord)
+{
+    static_assert(sizeof(KinemaFloat3) == sizeof(kinema::Float3));
+    kinema::Float3 a, b, result;
+    std::memcpy(&a, aRecord, sizeof a);
+    std::memcpy(&b, bRecord, sizeof b);
+    ModuleVector3Slerp(&a, &b, t, &result);
     std::memcpy(resultRecord, &result, sizeof result);
 }
 
@@ -188,7 +203,12 @@ void* EngineFunction(const EngineFunctions& engine, const char* name)
     if (n == KINEMA_ABORT_NAME) return reinterpret_cast<void*>(engine.abort);
     if (n == KINEMA_CHECK_WRITE_NAME) return reinterpret_cast<void*>(engine.checkWrite);
     if (n == KINEMA_CHECK_READ_NAME) return reinterpret_cast<void*>(engine.checkRead);
-    if (n == KINEMA_VECTOR3_SLERP_NAME) return reinterpret_cast<void*>(engine.vector3Slerp);
+    // The module calls the slerp through its own record types: the library's is handed over
+    // with exactly that type (a sanitizer checking function types at indirect calls holds a
+    // caller's slerp, declared with the C records, to the same layout only).
+    if (n == KINEMA_VECTOR3_SLERP_NAME)
+        return engine.vector3Slerp == &Vector3Slerp ? reinterpret_cast<void*>(&ModuleVector3Slerp)
+                                                    : reinterpret_cast<void*>(engine.vector3Slerp);
     return nullptr;
 }
 

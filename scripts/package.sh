@@ -179,7 +179,8 @@ cp build/windows/bin/kinema_kernels.dll build/windows/bin/kinema_kernels.pdb \
    build/windows/bin/kinema_kernels_reference.dll build/windows/bin/kinema.exe \
    build/windows/bin/kinema_host.dll "$win/bin/"
 cp build/windows/host/kinema_host.lib build/windows/host/libkinema_host.dll.a "$win/lib/"
-cp include/kinema/kernels.h include/kinema/kernel_calls.h include/kinema/host.h "$win/include/kinema/"
+cp include/kinema/kernels.h include/kinema/kernel_calls.h include/kinema/kernel_batches.h include/kinema/host.h \
+   "$win/include/kinema/"
 cp docs/kernels.md CHANGELOG.md "$win/doc/"
 notices > "$win/doc/NOTICES.txt"
 normalise_tree "$win"

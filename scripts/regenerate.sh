@@ -2,7 +2,8 @@
 # After adding a kernel (its export-table row, its body and declaration, its digest generator):
 # regenerates everything derived from them and builds the Linux preset.
 #   1. the public interface: include/kinema/kernels.h, include/kinema/kernel_calls.h,
-#      host/kernel_calls.cpp and docs/kernels.md (tools/interface/generate_interface.py);
+#      include/kinema/kernel_batches.h, host/kernel_calls.cpp, host/kernel_batches.cpp and
+#      docs/kernels.md (tools/interface/generate_interface.py);
 #   2. the golden digests, exact and NaN-canonical: a row for every export that has none,
 #      computed by kinema check on the Linux module. A row that exists and would change fails
 #      instead, leaving the files alone: changing results is deliberate and goes through

@@ -8,7 +8,8 @@
      KinemaDistanceSquared3(module, &a, &b, &d);    d is 25
      KinemaCloseModule(module);
 
-   Every kernel has a call function here (kinema/kernel_calls.h): it returns KINEMA_OK, or
+   Every kernel has a call function here (kinema/kernel_calls.h), and every kernel of values and
+   records a batched call over many elements (kinema/kernel_batches.h). A call returns KINEMA_OK, or
    KINEMA_ABORTED when the kernel failed, with the failure report's exception type name and
    message in KinemaLastErrorType and KinemaLastErrorMessage. Call kernels through these, not
    through raw export addresses: a failing kernel leaves by a C++ exception, which the call
@@ -42,12 +43,16 @@ extern "C"
         KINEMA_ABORTED = 1, /* the kernel left through its failure report */
         KINEMA_REFUSED = 2, /* the file is missing, malformed or not a module of ours */
         KINEMA_INVALID_ARGUMENT =
-            3,            /* a null module, pointer or path, or an array with no elements behind it */
+            3,            /* a null module or pointer, or an array with no elements behind it */
         KINEMA_FAILED = 4 /* anything else, such as running out of memory */
     } KinemaStatus;
 
     /* Checks the file, loads it and starts it (once per process, however often it is opened).
-       On failure *module is NULL and the last error says why. */
+       On failure *module is NULL and the last error says why. A NULL path opens the default
+       module: the file the environment variable KINEMA_MODULE names, else the one installed beside
+       this host library (kinema_kernels/libkinema_kernels.so or libkinema_kernels.so in the
+       library's directory; kinema_kernels.dll beside kinema_host.dll), or refuses with
+       KINEMA_REFUSED and a message naming both places. */
     KINEMA_HOST_API KinemaStatus KinemaOpenModule(const char* path, KinemaModule** module);
 
     /* Closes what KinemaOpenModule opened; NULL is ignored. No call may be running in it. */
@@ -93,5 +98,6 @@ extern "C"
 #endif
 
 #include "kinema/kernel_calls.h"
+#include "kinema/kernel_batches.h"
 
 #endif

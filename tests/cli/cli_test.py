@@ -28,20 +28,25 @@ Timeout = 180  # seconds a run may take before it counts as hung; check under Wi
 results = []  # (label, future of the list of problems), printed in this order at the end
 
 
-def run(*arguments):
-    command = ([options.runner] if options.runner else []) + [options.tool] + [str(a) for a in arguments]
+def run(*arguments, module_variable=None, tool=None):
+    """The tool (or a copy of it) on arguments; KINEMA_MODULE is set only when module_variable is."""
+    command = ([options.runner] if options.runner else []) + [str(tool or options.tool)] + [str(a) for a in arguments]
+    env = {k: v for k, v in os.environ.items() if k != "KINEMA_MODULE"}
+    if module_variable is not None:
+        env["KINEMA_MODULE"] = str(module_variable)
     # Output goes to files, not pipes: a Wine server that the run starts inherits them and may
     # outlive it, and a pipe would keep this case waiting for the server to exit.
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        code = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=Timeout).returncode
+        code = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=Timeout,
+                              env=env).returncode
         out.seek(0)
         err.seek(0)
         return code, out.read().decode(errors="replace").replace("\r", ""), err.read().decode(errors="replace").replace("\r", "")
 
 
-def evaluate(arguments, status, stdout, stderr):
+def evaluate(arguments, status, stdout, stderr, **how):
     try:
-        code, out, err = run(*arguments)
+        code, out, err = run(*arguments, **how)
     except subprocess.TimeoutExpired:
         return [f"hung: no exit within {Timeout} s: kinema {' '.join(map(str, arguments))}"], ""
     except OSError as error:
@@ -65,15 +70,16 @@ def evaluate(arguments, status, stdout, stderr):
     return problems, out
 
 
-def expect(label, arguments, status, stdout=(), stderr=None, after=None):
+def expect(label, arguments, status, stdout=(), stderr=None, after=None, **how):
     """Runs the tool; the status must be status, every text in stdout must appear on stdout, and
     stderr must be empty (status 0) or one line matching the regular expression stderr. Cases
-    run concurrently (a case given after= starts once that earlier case is done); returns the
-    future of (problems, stdout)."""
+    run concurrently (a case given after= starts once that earlier case is done); how may set
+    KINEMA_MODULE (module_variable=) or run a copy of the tool (tool=). Returns the future of
+    (problems, stdout)."""
     def case():
         if after is not None:
             after.result()
-        return evaluate(arguments, status, stdout, stderr)
+        return evaluate(arguments, status, stdout, stderr, **how)
 
     future = pool.submit(case)
     results.append((label, lambda: future.result()[0]))
@@ -313,11 +319,11 @@ def main():
         ("overview", ["--help"], 0, ["usage: kinema COMMAND"], None),
         ("no command", [], 2, [], r"expected a COMMAND"),
         ("unknown command", ["frobnicate"], 2, [], r"unknown command 'frobnicate'"),
-        ("info --help", ["info", "--help"], 0, ["usage: kinema info MODULE"], None),
+        ("info --help", ["info", "--help"], 0, ["usage: kinema info [MODULE]", "KINEMA_MODULE"], None),
         ("call --help lists every kernel", ["call", "--help"], 0,
          ["usage: kinema call", "DistanceSquared3(Float3 a, Float3 b) -> float", "a83735b7c0a11424acbbeb20b66fb291",
           "AnimateFloat4WeightedJob(field=value...): a Float4 job record"], None),
-        ("check --help", ["check", "--help"], 0, ["usage: kinema check MODULE"], None),
+        ("check --help", ["check", "--help"], 0, ["usage: kinema check [MODULE]"], None),
         ("plot --help", ["plot", "--help"], 0, ["usage: kinema plot WHAT", "gallery"], None),
     ]:
         expect(label, arguments, status, stdout, stderr)
@@ -332,13 +338,37 @@ def main():
         kept += [f"format       ELF 64-bit shared object, {elf_architecture(m)}"]
     expect(f"info {pathlib.Path(m).name}", ["info", m], 0, kept)
     for label, arguments, status, stderr in [
-        ("info without a file", ["info"], 2, r"expected one MODULE"),
         ("info with two files", ["info", m, m], 2, r"expected one MODULE"),
         ("info on a missing path", ["info", missing], 2, r"no such file"),
         ("info on a directory", ["info", work], 2, r"not a regular file"),
         ("info on a text file", ["info", text_file], 1, r"neither an ELF nor a PE file"),
     ]:
         expect(label, arguments, status, [], stderr)
+    # Without a MODULE: the file KINEMA_MODULE names, else the module beside the tool; a copy of
+    # the tool alone in a folder has neither, and says so naming both.
+    beside = f"{pathlib.Path(m).name}, {os.path.getsize(m)} bytes"  # the file row names it by the tool's path
+    lonely = work / "lonely"
+    lonely.mkdir()
+    lonely_tool = shutil.copy2(options.tool, lonely / pathlib.Path(options.tool).name)
+    for label, arguments, status, stdout, stderr, how in [
+        ("info of the module beside the tool", ["info"], 0, kept + [beside], None, {}),
+        ("info of the module KINEMA_MODULE names", ["info"], 1, [], r"notes\.txt: neither an ELF nor a PE file",
+         {"module_variable": text_file}),
+        ("call in the default module", ["call", "DistanceSquared3", "1,2,3", "4,6,3"], 0, ["result = 25 [0x41C80000]"],
+         None, {}),
+        ("call in the module KINEMA_MODULE names", ["call", "DistanceSquared3", "1,2,3", "4,6,3"], 1, [],
+         r"notes\.txt: neither an ELF nor a PE file", {"module_variable": text_file}),
+        ("call: a module named first still wins over KINEMA_MODULE", ["call", m, "DistanceSquared3", "1,2,3", "4,6,3"],
+         0, ["result = 25"], None, {"module_variable": text_file}),
+        ("check of the module KINEMA_MODULE names", ["check"], 1, [], r"notes\.txt: neither an ELF nor a PE file",
+         {"module_variable": text_file}),
+        ("plot in the module KINEMA_MODULE names", ["plot", "easing", "--out", work / "x.svg"], 1, [],
+         r"notes\.txt: neither an ELF nor a PE file", {"module_variable": text_file}),
+    ] + [(f"{command} without any module", arguments, 1, [],
+          r"KINEMA_MODULE names none, and none is installed beside the host library \(.*lonely", {"tool": lonely_tool})
+         for command, arguments in [("info", ["info"]), ("call", ["call", "DistanceSquared3", "1,2,3", "4,6,3"]),
+                                    ("check", ["check"])]]:
+        expect(label, arguments, status, stdout, stderr, **how)
     hostile = hostile_copies(m)
     if options.other_module and not os.path.exists(options.other_module):
         print(f"--    not read: the other platform's module {options.other_module} (its preset is not built)")
@@ -396,7 +426,7 @@ def main():
          ["points[0] = 0,0,0"], r"Index 0 is out of restricted parallel-for range \[2\.\.\.1\]"),
         ("a job with an empty output", ["AnimateFloatJob", "output=zeros:0"], 1, ["output = (empty)"],
          r"System\.IndexOutOfRangeException: Index 0 is out of range of '0' Length\.$"),
-        ("no module", [], 2, [], r"expected MODULE KERNEL"),
+        ("no kernel", [], 2, [], r"expected \[MODULE\] KERNEL"),
         ("an unknown kernel", ["Frobnicate3"], 2, [], r"no kernel is called 'Frobnicate3'"),
         ("too few arguments", ["DistanceSquared3", "1,2,3"], 2, [], r"takes 2 arguments, 1 given"),
         ("too many arguments", ["DistanceSquared3", "1,2,3", "1,2,3", "1"], 2, [], r"takes 2 arguments, 3 given"),
@@ -439,7 +469,7 @@ def main():
         ("a blend mode beyond a byte", ["AnimateFloat4WeightedJob", "blend=256"], 2, [], r"blend is a byte, 0 to 255$"),
         ("a missing module", ["DistanceSquared3", "1,2,3", "4,6,3"], 2, [], r"no such file"),
     ]:
-        path = [] if label == "no module" else [missing if label == "a missing module" else m]
+        path = [] if label == "no kernel" else [missing if label == "a missing module" else m]
         expect(f"call: {label}", ["call"] + path + arguments, status, stdout, stderr)
     for label, path, stderr in hostile[:1] + hostile[-3:] + [("a text file", text_file, r"neither an ELF nor a PE file")]:
         expect(f"call refuses {label}", ["call", path, "DistanceSquared3", "1,2,3", "4,6,3"], 1, [], stderr)
@@ -515,7 +545,6 @@ def main():
           "71 passed, 2 failed"], r"differs from the golden digests in 2 of 73 exports"),
         ("check with a malformed golden file", ["check", m, "--golden", malformed], 2, [], r"line 1 is not HASH NAME DIGEST"),
         ("check with a missing golden file", ["check", m, "--golden", missing], 2, [], r"cannot be read"),
-        ("check without a module", ["check"], 2, [], r"expected a MODULE"),
         ("check with an unknown option", ["check", m, "--fast"], 2, [], r"unknown option --fast"),
         ("check --trace of no kernel", ["check", m, "--trace", "Nothing3"], 2, [], r"no kernel is called 'Nothing3'"),
         ("check with both golden options", ["check", m, "--golden", written, "--write-golden", altered], 2, [],

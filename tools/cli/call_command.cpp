@@ -1,4 +1,4 @@
-// kinema call MODULE KERNEL ARGUMENTS...: one kernel call, with every result and written
+// kinema call [MODULE] KERNEL ARGUMENTS...: one kernel call, with every result and written
 // record printed as decimals and bits.
 
 #include "tools/cli/command.h"
@@ -6,6 +6,7 @@
 #include "tools/cli/value_text.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace cli
 {
@@ -14,7 +15,7 @@ namespace
 {
 
 const char CallHelp[] =
-    "usage: kinema call MODULE KERNEL ARGUMENTS...\n"
+    "usage: kinema call [MODULE] KERNEL ARGUMENTS...\n"
     "\n"
     "Loads MODULE, starts it as the engine does and calls one kernel export, named by its kernel\n"
     "name (the first export of a name that has two) or by its 32-hex-digit hash. Prints the\n"
@@ -46,12 +47,13 @@ const char CallExamples[] =
     "  kinema call libkinema_kernels.so StepToward3 0,0,0 0,0,10 3 -\n"
     "  kinema call libkinema_kernels.so SampleTrimmedSegment 0,0,0 10,0,0 1 2 zeros:3\n"
     "  kinema call libkinema_kernels.so AnimateFloatJob from=10 to=20 progress=51 smoothing=1\n"
-    "\n"
-    "Kernels:\n";
+    "  kinema call DistanceSquared3 1,2,3 4,6,3             (the default module)\n"
+    "\n";
 
 std::string FullHelp()
 {
-    std::string text = std::string(CallHelp) + JobFieldsHelp() + CallExamples;
+    std::string text = std::string(CallHelp) + JobFieldsHelp() + CallExamples + DefaultModuleHelp +
+                       "A first argument that names a file is the MODULE, as it always was.\n\nKernels:\n";
     for (const KernelEntry& entry : KernelCatalog())
     {
         text += "  " + SignatureText(entry) + "\n      " + entry.hash;
@@ -63,15 +65,22 @@ std::string FullHelp()
 
 int RunCall(const std::vector<std::string>& arguments)
 {
-    if (arguments.size() < 2)
-        throw UsageError("expected MODULE KERNEL ARGUMENTS... (see kinema call --help)");
-    const std::vector<const KernelEntry*> found = FindKernels(arguments[1]);
+    // A first argument that names a kernel and no file is the kernel, called in the default
+    // module; anything else names the module, as before there was a default.
+    std::error_code ignored;
+    const bool moduleGiven = !arguments.empty() && (FindKernels(arguments[0]).empty() ||
+                                                    std::filesystem::exists(arguments[0], ignored));
+    if (arguments.empty() || (moduleGiven && arguments.size() < 2))
+        throw UsageError("expected [MODULE] KERNEL ARGUMENTS... (see kinema call --help)");
+    const std::size_t kernelAt = moduleGiven ? 1 : 0;
+    const std::vector<const KernelEntry*> found = FindKernels(arguments[kernelAt]);
     if (found.empty())
-        throw UsageError("no kernel is called '" + arguments[1] + "' (kinema call --help lists the kernels)");
+        throw UsageError("no kernel is called '" + arguments[kernelAt] +
+                         "' (kinema call --help lists the kernels)");
     const KernelEntry& entry = *found.front();
-    const kinema::host::Module module = OpenModule(arguments[0]);
-    const CallReport report =
-        entry.call(module.KernelAddress(entry.hash), {arguments.begin() + 2, arguments.end()}, entry);
+    const kinema::host::Module module = OpenModule(moduleGiven ? arguments[0] : DefaultModule());
+    const CallReport report = entry.call(module.KernelAddress(entry.hash),
+                                         {arguments.begin() + kernelAt + 1, arguments.end()}, entry);
     std::printf("kernel = %s %s\n", entry.name, entry.hash);
     for (const std::string& line : report.lines)
         std::printf("%s\n", line.c_str());

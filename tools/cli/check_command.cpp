@@ -1,4 +1,4 @@
-// kinema check MODULE: the digest corpus run through every kernel export and compared with the
+// kinema check [MODULE]: the digest corpus run through every kernel export and compared with the
 // golden digests, one line per export and a final "N passed, M failed".
 
 #include "tools/cli/canonical_golden_digests.inc"
@@ -23,23 +23,25 @@ namespace
 
 std::string CheckHelp()
 {
-    return "usage: kinema check MODULE [--nan-canonical] [--golden FILE] [--trace KERNEL]\n"
-           "       kinema check MODULE [--nan-canonical] --write-golden FILE\n"
-           "\n"
-           "Conformance: runs the seeded digest corpus (20000 calls per export, special values,\n"
-           "aborts included) through every kernel export of MODULE and compares each export's\n"
-           "digest with the golden digests built into this tool, one line per export, then\n"
-           "\"N passed, M failed\". Exits 0 only when every export matches.\n"
-           "\n"
-           "  --golden FILE        compare with FILE instead (lines: HASH NAME DIGEST; # comments)\n"
-           "  --write-golden FILE  compare nothing; write MODULE's digests to FILE as a golden file.\n"
-           "                       For a deliberate change of results only.\n"
-           "  --trace KERNEL       also print KERNEL's running digest after each of its calls; run it\n"
-           "                       on two modules and compare, to find the first call where they part\n"
-           "  --nan-canonical      digest every NaN as one value, and compare with the built-in\n"
-           "                       NaN-canonical golden digests: for a platform whose NaNs carry\n"
-           "                       other sign or payload bits than x86's. Every result that is not\n"
-           "                       NaN still counts bit for bit, and so does where NaN appears\n";
+    return std::string(
+               "usage: kinema check [MODULE] [--nan-canonical] [--golden FILE] [--trace KERNEL]\n"
+               "       kinema check [MODULE] [--nan-canonical] --write-golden FILE\n"
+               "\n"
+               "Conformance: runs the seeded digest corpus (20000 calls per export, special values,\n"
+               "aborts included) through every kernel export of MODULE and compares each export's\n"
+               "digest with the golden digests built into this tool, one line per export, then\n"
+               "\"N passed, M failed\". Exits 0 only when every export matches.\n"
+               "\n"
+               "  --golden FILE        compare with FILE instead (lines: HASH NAME DIGEST; # comments)\n"
+               "  --write-golden FILE  compare nothing; write MODULE's digests to FILE as a golden file.\n"
+               "                       For a deliberate change of results only.\n"
+               "  --trace KERNEL       also print KERNEL's running digest after each of its calls; run it\n"
+               "                       on two modules and compare, to find the first call where they part\n"
+               "  --nan-canonical      digest every NaN as one value, and compare with the built-in\n"
+               "                       NaN-canonical golden digests: for a platform whose NaNs carry\n"
+               "                       other sign or payload bits than x86's. Every result that is not\n"
+               "                       NaN still counts bit for bit, and so does where NaN appears\n\n") +
+           DefaultModuleHelp;
 }
 
 struct Golden
@@ -112,11 +114,11 @@ int RunCheck(const std::vector<std::string>& arguments)
         else
             throw UsageError("expected one MODULE, got " + modulePath + " and " + argument);
     }
-    if (modulePath.empty()) throw UsageError("expected a MODULE file (see kinema check --help)");
     if (!goldenPath.empty() && !writePath.empty())
         throw UsageError("--golden and --write-golden exclude each other");
     if (!traced.empty() && FindKernels(traced).empty())
         throw UsageError("--trace: no kernel is called '" + traced + "'");
+    if (modulePath.empty()) modulePath = DefaultModule();
     const std::map<std::string, Golden> golden =
         writePath.empty()
             ? (!goldenPath.empty() ? ParseGolden(ReadFile(goldenPath), goldenPath)

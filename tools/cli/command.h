@@ -33,6 +33,14 @@ void RequireRegularFile(const std::string& path);
 // file breaks, or that it is the other platform's module).
 kinema::host::Module OpenModule(const std::string& path);
 
+// The module a command works with when it is given none: the file KINEMA_MODULE names, else the
+// module installed beside this tool (kinema::host::DefaultModulePath); ModuleRefused naming both
+// places when there is neither.
+std::string DefaultModule();
+
+// The help's paragraph on that default.
+extern const char DefaultModuleHelp[];
+
 // A text on one line: line breaks written as \n.
 std::string OneLine(const std::string& text);
 

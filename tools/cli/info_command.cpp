@@ -1,4 +1,4 @@
-// kinema info MODULE: what the file is and whether it keeps the module's contract.
+// kinema info [MODULE]: what the file is and whether it keeps the module's contract.
 
 #include "module/engine_names.h"
 #include "tools/cli/command.h"
@@ -15,21 +15,24 @@ namespace
 
 std::string InfoHelp()
 {
-    return "usage: kinema info MODULE\n"
-           "\n"
-           "Reads MODULE and says what it is and whether it keeps the module's contract:\n"
-           "  format       ELF 64-bit shared object or PE32+ DLL, and the architecture (x86-64, or\n"
-           "               AArch64 for the arm64 shared object)\n"
-           "  exports      the 218 names (72 kernels by hash, their externals and statics\n"
-           "               initialisers, " KINEMA_INITIALIZE_NAME ", " KINEMA_SETUP_EXTRA_NAME
-           "): any missing or extra\n"
-           "  imports      the DLL imports nothing; for the shared object, the symbols it needs\n"
-           "  entry point  the DLL has none\n"
-           "  unwind       every export of the DLL has unwind information\n"
-           "  start-up     where this platform can load the file: " KINEMA_INITIALIZE_NAME " resolves the\n"
-           "               engine names in the order of the export table (90 names)\n"
-           "Exits 0 when the file keeps every rule checked, 1 when it breaks one (named on stderr)\n"
-           "or cannot be read, 2 for bad arguments.\n";
+    return std::string(
+               "usage: kinema info [MODULE]\n"
+               "\n"
+               "Reads MODULE and says what it is and whether it keeps the module's contract:\n"
+               "  format       ELF 64-bit shared object or PE32+ DLL, and the architecture (x86-64, or\n"
+               "               AArch64 for the arm64 shared object)\n"
+               "  exports      the 218 names (72 kernels by hash, their externals and statics\n"
+               "               initialisers, " KINEMA_INITIALIZE_NAME ", " KINEMA_SETUP_EXTRA_NAME
+               "): any missing or extra\n"
+               "  imports      the DLL imports nothing; for the shared object, the symbols it needs\n"
+               "  entry point  the DLL has none\n"
+               "  unwind       every export of the DLL has unwind information\n"
+               "  start-up     where this platform can load the file: " KINEMA_INITIALIZE_NAME
+               " resolves the\n"
+               "               engine names in the order of the export table (90 names)\n"
+               "Exits 0 when the file keeps every rule checked, 1 when it breaks one (named on stderr)\n"
+               "or cannot be read, 2 for bad arguments.\n\n") +
+           DefaultModuleHelp;
 }
 
 std::string List(const std::vector<std::string>& names, std::size_t shown)
@@ -109,8 +112,8 @@ std::string CheckStartUp(const std::string& path, const BinaryFacts& facts, std:
 // with ModuleRefused before any row.
 int RunInfo(const std::vector<std::string>& arguments)
 {
-    if (arguments.size() != 1) throw UsageError("expected one MODULE file (see kinema info --help)");
-    const std::string& path = arguments[0];
+    if (arguments.size() > 1) throw UsageError("expected one MODULE file (see kinema info --help)");
+    const std::string path = arguments.empty() ? DefaultModule() : arguments[0];
     RequireRegularFile(path);
     const BinaryFacts facts = kinema::host::ReadBinaryFacts(path);
     const kinema::host::ContractReport contract = kinema::host::CheckContract(facts);

@@ -34,7 +34,9 @@ void PrintOverview(std::FILE* stream = stdout)
                "\n"
                "The kernel module outside the engine: each command loads a module file as the engine\n"
                "does (" KINEMA_INITIALIZE_NAME ", then " KINEMA_SETUP_EXTRA_NAME
-               ") and works with its exports.\n"
+               ") and works with its exports. Without a\n"
+               "MODULE, a command takes the file KINEMA_MODULE names, else the module installed beside\n"
+               "this tool.\n"
                "\n"
                "commands:\n",
                stream);
@@ -76,6 +78,16 @@ kinema::host::Module OpenModule(const std::string& path)
     RequireRegularFile(path);
     return kinema::host::Module(path);
 }
+
+std::string DefaultModule()
+{
+    return kinema::host::DefaultModulePath();
+}
+
+const char DefaultModuleHelp[] =
+    "Without MODULE: the file the environment variable KINEMA_MODULE names, else the module\n"
+    "installed beside this tool (in its directory, or in <prefix>/<libdir>/kinema_kernels/ for a\n"
+    "tool in <prefix>/bin); with neither, the command fails naming both places.\n";
 
 } // namespace cli
 

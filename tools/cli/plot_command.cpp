@@ -16,11 +16,12 @@ namespace
 
 std::string PlotHelp()
 {
-    std::string text = "usage: kinema plot WHAT --out FILE [--module MODULE]\n"
-                       "\n"
-                       "Calls the kernels of MODULE (by default the module beside this executable, or the\n"
-                       "file KINEMA_MODULE names) and draws what they compute as an SVG file. Each line's\n"
-                       "exact values are in its data-points attribute. WHAT is one of:\n";
+    std::string text =
+        "usage: kinema plot WHAT --out FILE [--module MODULE]\n"
+        "\n"
+        "Calls the kernels of MODULE (by default the file KINEMA_MODULE names, else the module\n"
+        "installed beside this tool) and draws what they compute as an SVG file. Each line's\n"
+        "exact values are in its data-points attribute. WHAT is one of:\n";
     for (const Plot& plot : Plots())
         text += "  " + std::string(plot.name) + std::string(10 - std::string(plot.name).size(), ' ') +
                 plot.summary + "\n";
@@ -93,7 +94,7 @@ int RunPlot(const std::vector<std::string>& arguments)
         throw UsageError("nothing to plot called '" + what +
                          "' (easing, bezier, polyline, ballistic, falloff or gallery)");
     if (out.empty()) throw UsageError("expected --out FILE");
-    if (modulePath.empty()) modulePath = kinema::host::DefaultModulePath();
+    if (modulePath.empty()) modulePath = DefaultModule();
 
     const kinema::host::Module module = OpenModule(modulePath);
     WriteFile(out, chosen ? Drawn(*chosen, module).Document() : Gallery(module, modulePath));
