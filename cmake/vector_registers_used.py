@@ -6,7 +6,7 @@ each entry wrapper reloads from its record those its body may have changed. This
 kernels' object files and, for each body, finds the registers named by any instruction of the
 body or of any function it reaches by a direct call or branch. It errs only on the safe side:
 a register that appears at all counts as changed (read or written), and a call it cannot see
-into counts as changing all ten, except one:
+into counts as changing all ten. Two kinds of call are seen into:
 
 - A call through a slot of hostEntries (the engine's checks, slerp and abort) changes none.
   Each slot holds an engine function, called in the Windows x64 convention, which keeps
@@ -15,8 +15,13 @@ into counts as changing all ten, except one:
   the compiler's .refptr.hostEntries pointer) in the same straight run of instructions, which
   no branch enters and no instruction that could change that register interrupts. Any other
   indirect call counts as changing all ten.
+- A call of an embedded SLEEF function changes the registers named by the instructions it can
+  reach: its code is followed from its entry through every direct branch and call in the bytes
+  the module embeds (the SLEEF object), decoding each reached address on its own. Code that
+  cannot be followed that way (an indirect branch, an undecodable instruction, a branch out
+  of the embedded bytes) fails the build.
 
-usage: vector_registers_used.py OBJDUMP SHAPES LAYOUT OUTPUT OBJECT...
+usage: vector_registers_used.py OBJDUMP SHAPES LAYOUT OUTPUT SLEEF_OBJECT OBJECT...
 
 SHAPES is entry_shapes.inc, whose ENTRY_WRAPPER lines name the bodies; LAYOUT is
 entry_layout.inc, whose SAVED_ABORT_SLOT is the last slot of hostEntries. With several kernel
@@ -25,9 +30,11 @@ them. Writes one line per body: .set VECTORS_USED_<symbol>, <bit i set when XMM(
 change>
 """
 
+import os
 import re
 import subprocess
 import sys
+import tempfile
 
 ALL = (1 << 10) - 1
 REGISTER = re.compile(r"%[xyz]mm(\d+)\b")
@@ -261,13 +268,108 @@ def scan(objdump, obj, last_slot):
     return used, reaches, counted, engine_calls
 
 
-def closure(used, reaches, body):
+class EmbeddedCode:
+    """The bytes of one section of an object, decoded on demand at any address. They are
+    disassembled as raw bytes, without the object's symbols, so that no decoding stops at a
+    symbol; every address reached is decoded from itself."""
+
+    WINDOW = 8192
+    LONGEST = 15  # bytes in the longest x86 instruction
+
+    def __init__(self, objdump, obj, section, size, file_offset, path):
+        self.objdump, self.section, self.size = objdump, section, size
+        if re.search(r"^[0-9a-f]{16} ", run(objdump, "-r", "-j", section, obj), re.MULTILINE):
+            fail(f"{obj} relocates {section}: its bytes are not the code that runs")
+        with open(obj, "rb") as data:
+            data.seek(file_offset)
+            contents = data.read(size)
+        if len(contents) != size:
+            fail(f"cannot read {section} of {obj}")
+        self.path = path
+        with open(path, "wb") as out:
+            out.write(contents)
+        self.name = f"{obj}: {section}"
+        self.decoded = {}  # address -> (length, mnemonic, operands, text)
+
+    def at(self, address):
+        if address not in self.decoded:
+            self.decode(address)
+        if address not in self.decoded:
+            fail(f"cannot decode {self.name}+{address:#x}")
+        return self.decoded[address]
+
+    def decode(self, start):
+        stop = min(start + self.WINDOW, self.size)
+        listing = run(self.objdump, "-D", "-z", "--insn-width=16", "-b", "binary", "-m", "i386:x86-64",
+                      f"--start-address={start:#x}", f"--stop-address={stop:#x}", self.path)
+        for line in listing.splitlines():
+            match = re.match(r"\s+([0-9a-f]+):\t((?:[0-9a-f]{2} )+)\s*\t(.*)$", line)
+            if not match:
+                continue
+            address, length, text = int(match.group(1), 16), len(match.group(2).split()), match.group(3).strip()
+            # An instruction near the window's end may be cut short: decoded again from its own
+            # address. So is anything objdump could not decode as an instruction.
+            if address + self.LONGEST > stop and stop < self.size:
+                break
+            mnemonic, operands, _ = split_instruction(text)
+            if mnemonic and not mnemonic.startswith(".") and "(bad)" not in text:
+                self.decoded.setdefault(address, (length, mnemonic, operands, text))
+
+
+def embedded_masks(objdump, obj):
+    """The registers each global function of the SLEEF object may change, following its code."""
+    sections = section_table(objdump, obj)
+    names = {number: name for name, (number, _, _) in sections.items()}
+    entries = [(names.get(s[0]), s[1], s[4]) for s in symbol_table(objdump, obj) if s[3] == 2 and s[0] > 0]
+    if not entries:
+        fail(f"no function in {obj}")
+    masks, code = {}, {}
+    with tempfile.TemporaryDirectory() as folder:
+        for section, entry, name in entries:
+            if section not in code:
+                _, size, file_offset = sections[section]
+                code[section] = EmbeddedCode(objdump, obj, section, size, file_offset,
+                                             os.path.join(folder, f"{len(code)}.bin"))
+            masks[name] = follow(code[section], entry, name)
+    return masks
+
+
+def follow(code, entry, name):
+    mask, seen, pending = 0, set(), [entry]
+    while pending:
+        address = pending.pop()
+        while address not in seen:
+            seen.add(address)
+            if not 0 <= address < code.size:
+                fail(f"{name} reaches {address:#x}, outside the embedded code")
+            length, mnemonic, operands, text = code.at(address)
+            where = f"{name}: {code.name}+{address:#x}: {text}"
+            mask |= vectors_named(mnemonic, text)
+            if mnemonic in ("ret", "retq", "ud2", "hlt", "int3"):
+                break
+            if mnemonic in ("syscall", "sysenter", "int", "into", "iret", "iretq"):
+                fail(f"{where} leaves the embedded code")
+            if mnemonic in ("call", "callq", "jmp", "jmpq") or CONDITIONAL.fullmatch(mnemonic):
+                target = re.fullmatch(r"(?:0x)?([0-9a-f]+)", operands)
+                if not target:
+                    fail(f"{where} is a branch that cannot be followed")
+                pending.append(int(target.group(1), 16))
+                if mnemonic in ("jmp", "jmpq"):
+                    break
+            address += length
+    return mask
+
+
+def closure(used, reaches, external, body):
     seen, stack, mask = set(), [body], 0
     while stack:
         function = stack.pop()
         if function in seen or function == ENGINE:
             continue
         seen.add(function)
+        if function in external:
+            mask |= external[function]
+            continue
         if function not in used:
             return ALL  # code outside these objects
         mask |= used[function]
@@ -279,10 +381,10 @@ def closure(used, reaches, body):
 
 
 def main():
-    if len(sys.argv) < 6:
+    if len(sys.argv) < 7:
         fail(__doc__)
-    objdump, shapes, layout, output = sys.argv[1:5]
-    objects = sys.argv[5:]
+    objdump, shapes, layout, output, sleef = sys.argv[1:6]
+    objects = sys.argv[6:]
     bodies = []
     with open(shapes) as lines:
         for line in lines:
@@ -294,6 +396,7 @@ def main():
     if not last_slot:
         fail(f"no SAVED_ABORT_SLOT in {layout}")
     last_slot = int(last_slot.group(1))
+    external = embedded_masks(objdump, sleef)
     masks = {body: 0 for body in bodies}
     engine_calls = 0
     for obj in objects:
@@ -303,15 +406,16 @@ def main():
             # A body read as no code at all would pass for one that keeps every register.
             if counted.get(body, 0) == 0:
                 fail(f"found no code of {body} in {obj}")
-            masks[body] |= closure(used, reaches, body)
+            masks[body] |= closure(used, reaches, external, body)
     lines = ["/* Generated by vector_registers_used.py: do not edit. */"]
     lines += [f".set VECTORS_USED_{body}, {mask:#05x}" for body, mask in masks.items()]
     with open(output, "w") as out:
         out.write("\n".join(lines) + "\n")
     kept = sum(1 for mask in masks.values() if mask == 0)
     reloaded = sum(bin(mask).count("1") for mask in masks.values())
+    sleef_text = ", ".join(f"{name} {bin(mask).count('1')}" for name, mask in sorted(external.items()))
     print(f"vector_registers_used: {len(bodies)} bodies, {kept} change none of XMM6-XMM15, {reloaded} reloads "
-          f"in all; {engine_calls} calls through hostEntries")
+          f"in all; {engine_calls} calls through hostEntries; SLEEF changes: {sleef_text}")
 
 
 if __name__ == "__main__":
