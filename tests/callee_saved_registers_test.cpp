@@ -114,23 +114,25 @@ TEST(CalleeSavedRegisters, EveryExportKeepsThemOverTheDigestCorpus)
     const Build builds[] = {{"module", recording::SharedModule()},
                             {"reference build", recording::ReferenceModule()}};
     int aborts = 0;
-    for (const Build& build : builds)
-        for (std::size_t row = 0; row < exports::Count; ++row)
+    for (std::size_t row = 0; row < exports::Count; ++row)
+    {
+        const exports::Row& entry = exports::Table[row];
+        const auto tag = static_cast<exports::Export>(row);
+        // The module's direct digest: the reference build gives the same bits.
+        const std::uint64_t direct = digest::DigestOfExport(tag, builds[0].module.Find(entry.hash));
+        for (const Build& build : builds)
         {
-            const exports::Row& entry = exports::Table[row];
             SCOPED_TRACE(std::string(build.label) + ", " + entry.name);
-            void* const address = build.module.Find(entry.hash);
-            ASSERT_NE(address, nullptr);
-            const auto tag = static_cast<exports::Export>(row);
-            const ProbedRun run = RunCorpusThroughProbe(tag, address, row + 1);
-            // The same digest as a direct run: the probe forwarded every argument, and the
-            // calls took the paths the golden digests were made over.
-            EXPECT_EQ(run.digest, digest::DigestOfExport(tag, address));
+            const ProbedRun run = RunCorpusThroughProbe(tag, build.module.Find(entry.hash), row + 1);
+            // The probe forwarded every argument, and the calls took the paths the golden
+            // digests were made over.
+            EXPECT_EQ(run.digest, direct);
             EXPECT_GT(run.returned, 0u);
             for (const std::string& fault : run.faults)
                 ADD_FAILURE() << fault;
             aborts += run.aborts;
         }
+    }
     // The corpus reaches the out-of-range reports, whose registers are checked above.
     EXPECT_GT(aborts, 0);
 }
