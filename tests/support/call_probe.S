@@ -147,6 +147,120 @@ ClobberCalleeSaved:
     .cfi_endproc
     .size ClobberCalleeSaved, . - ClobberCalleeSaved
 
+    /* ForwardingProbe: stands in for any function (call_probe.cpp, ForwardThroughProbe). Frame
+       from sp after the allocation of 320: 0 the stack-passed arguments forwarded (16 slots),
+       128 the frame record (x29, x30), 144 x19-x28, 224 d8-d15, 288 x0, 304 q0. Offsets in
+       forwardingFrame: 0 function, 16 x19-x28 to load, 96 q8-q15 to load, 224 x19-x28 found,
+       304 q8-q15 found. x0-x7, v0-v7 and x8 reach the function untouched. */
+    .p2align 4
+    .globl ForwardingProbe
+    .type ForwardingProbe, %function
+ForwardingProbe:
+    .cfi_startproc
+    sub sp, sp, #320
+    .cfi_def_cfa_offset 320
+    stp x29, x30, [sp, #128]
+    .cfi_offset x29, -192
+    .cfi_offset x30, -184
+    add x29, sp, #128
+    stp x19, x20, [sp, #144]
+    .cfi_offset x19, -176
+    .cfi_offset x20, -168
+    stp x21, x22, [sp, #160]
+    .cfi_offset x21, -160
+    .cfi_offset x22, -152
+    stp x23, x24, [sp, #176]
+    .cfi_offset x23, -144
+    .cfi_offset x24, -136
+    stp x25, x26, [sp, #192]
+    .cfi_offset x25, -128
+    .cfi_offset x26, -120
+    stp x27, x28, [sp, #208]
+    .cfi_offset x27, -112
+    .cfi_offset x28, -104
+    stp d8, d9, [sp, #224]
+    .cfi_offset 72, -96
+    .cfi_offset 73, -88
+    stp d10, d11, [sp, #240]
+    .cfi_offset 74, -80
+    .cfi_offset 75, -72
+    stp d12, d13, [sp, #256]
+    .cfi_offset 76, -64
+    .cfi_offset 77, -56
+    stp d14, d15, [sp, #272]
+    .cfi_offset 78, -48
+    .cfi_offset 79, -40
+    .set SLOT, 0
+    .rept 8
+    ldp x9, x10, [sp, #320 + 16 * SLOT]
+    stp x9, x10, [sp, #16 * SLOT]
+    .set SLOT, SLOT + 1
+    .endr
+    adrp x17, forwardingFrame
+    add x17, x17, #:lo12:forwardingFrame
+    ldp x19, x20, [x17, #16]
+    ldp x21, x22, [x17, #32]
+    ldp x23, x24, [x17, #48]
+    ldp x25, x26, [x17, #64]
+    ldp x27, x28, [x17, #80]
+    ldp q8, q9, [x17, #96]
+    ldp q10, q11, [x17, #128]
+    ldp q12, q13, [x17, #160]
+    ldp q14, q15, [x17, #192]
+    ldr x16, [x17, #0]
+    blr x16
+    str x0, [sp, #288]
+    str q0, [sp, #304]
+    adrp x17, forwardingFrame
+    add x17, x17, #:lo12:forwardingFrame
+    stp x19, x20, [x17, #224]
+    stp x21, x22, [x17, #240]
+    stp x23, x24, [x17, #256]
+    stp x25, x26, [x17, #272]
+    stp x27, x28, [x17, #288]
+    stp q8, q9, [x17, #304]
+    stp q10, q11, [x17, #336]
+    stp q12, q13, [x17, #368]
+    stp q14, q15, [x17, #400]
+    bl ForwardedCallReturned
+    ldr x0, [sp, #288]
+    ldr q0, [sp, #304]
+    ldp x19, x20, [sp, #144]
+    ldp x21, x22, [sp, #160]
+    ldp x23, x24, [sp, #176]
+    ldp x25, x26, [sp, #192]
+    ldp x27, x28, [sp, #208]
+    ldp d8, d9, [sp, #224]
+    ldp d10, d11, [sp, #240]
+    ldp d12, d13, [sp, #256]
+    ldp d14, d15, [sp, #272]
+    ldp x29, x30, [sp, #128]
+    add sp, sp, #320
+    .cfi_def_cfa_offset 0
+    .cfi_restore x29
+    .cfi_restore x30
+    .cfi_restore x19
+    .cfi_restore x20
+    .cfi_restore x21
+    .cfi_restore x22
+    .cfi_restore x23
+    .cfi_restore x24
+    .cfi_restore x25
+    .cfi_restore x26
+    .cfi_restore x27
+    .cfi_restore x28
+    .cfi_restore 72
+    .cfi_restore 73
+    .cfi_restore 74
+    .cfi_restore 75
+    .cfi_restore 76
+    .cfi_restore 77
+    .cfi_restore 78
+    .cfi_restore 79
+    ret
+    .cfi_endproc
+    .size ForwardingProbe, . - ForwardingProbe
+
     .section .note.GNU-stack, "", %progbits
 
 #elif defined(_WIN32)
@@ -300,6 +414,77 @@ ClobberCalleeSaved:
     ret
     .seh_endproc
 
+    /* ForwardingProbe: stands in for any function (call_probe.cpp, ForwardThroughProbe). Stack
+       after the eight pushes and the allocation of 360: rsp + 0 home area, rsp + 32 the
+       stack-passed arguments forwarded (16 slots), rsp + 160 saved XMM6-XMM15, rsp + 320 rax,
+       rsp + 336 xmm0; the caller's stack-passed arguments from rsp + 464. Offsets in
+       forwardingFrame: 0 function, 16 general registers to load (rbx, rbp, rdi, rsi, r12-r15),
+       80 XMM6-XMM15 to load, 240 general registers found, 304 XMM6-XMM15 found. rcx, rdx, r8,
+       r9 and xmm0-xmm3 reach the function untouched. */
+    .p2align 4
+    .globl ForwardingProbe
+    .def ForwardingProbe; .scl 2; .type 32; .endef
+    .seh_proc ForwardingProbe
+ForwardingProbe:
+    .irp general, rbp, rbx, rdi, rsi, r12, r13, r14, r15
+    pushq %\general
+    .seh_pushreg %\general
+    .endr
+    subq $360, %rsp
+    .seh_stackalloc 360
+    .set SLOT, 0
+    .irp vector, xmm6, xmm7, xmm8, xmm9, xmm10, xmm11, xmm12, xmm13, xmm14, xmm15
+    movaps %\vector, 160 + SLOT * 16(%rsp)
+    .seh_savexmm %\vector, 160 + SLOT * 16
+    .set SLOT, SLOT + 1
+    .endr
+    .seh_endprologue
+    .set SLOT, 0
+    .rept 16
+    movq 464 + 8 * SLOT(%rsp), %rax
+    movq %rax, 32 + 8 * SLOT(%rsp)
+    .set SLOT, SLOT + 1
+    .endr
+    leaq forwardingFrame(%rip), %rax
+    .set SLOT, 0
+    .irp general, rbx, rbp, rdi, rsi, r12, r13, r14, r15
+    movq 16 + 8 * SLOT(%rax), %\general
+    .set SLOT, SLOT + 1
+    .endr
+    .set SLOT, 0
+    .irp vector, xmm6, xmm7, xmm8, xmm9, xmm10, xmm11, xmm12, xmm13, xmm14, xmm15
+    movups 80 + 16 * SLOT(%rax), %\vector
+    .set SLOT, SLOT + 1
+    .endr
+    call *(%rax)
+    movq %rax, 320(%rsp)
+    movaps %xmm0, 336(%rsp)
+    leaq forwardingFrame(%rip), %rax
+    .set SLOT, 0
+    .irp general, rbx, rbp, rdi, rsi, r12, r13, r14, r15
+    movq %\general, 240 + 8 * SLOT(%rax)
+    .set SLOT, SLOT + 1
+    .endr
+    .set SLOT, 0
+    .irp vector, xmm6, xmm7, xmm8, xmm9, xmm10, xmm11, xmm12, xmm13, xmm14, xmm15
+    movups %\vector, 304 + 16 * SLOT(%rax)
+    .set SLOT, SLOT + 1
+    .endr
+    call ForwardedCallReturned
+    movq 320(%rsp), %rax
+    movaps 336(%rsp), %xmm0
+    .set SLOT, 0
+    .irp vector, xmm6, xmm7, xmm8, xmm9, xmm10, xmm11, xmm12, xmm13, xmm14, xmm15
+    movaps 160 + SLOT * 16(%rsp), %\vector
+    .set SLOT, SLOT + 1
+    .endr
+    addq $360, %rsp
+    .irp general, r15, r14, r13, r12, rsi, rdi, rbx, rbp
+    popq %\general
+    .endr
+    ret
+    .seh_endproc
+
 #else
 
     /* Stack after the six pushes and the allocation of 88: rsp + 0 stack arguments,
@@ -415,6 +600,63 @@ ClobberCalleeSaved:
     ret
     .cfi_endproc
     .size ClobberCalleeSaved, . - ClobberCalleeSaved
+
+    /* ForwardingProbe: stands in for any function (call_probe.cpp, ForwardThroughProbe). Stack
+       after the six pushes and the allocation of 168: rsp + 0 the stack-passed arguments
+       forwarded (16 slots), rsp + 128 rax, rsp + 144 xmm0; the caller's stack-passed arguments
+       from rsp + 224. Offsets in forwardingFrame: 0 function, 16 general registers to load
+       (rbx, rbp, -, -, r12-r15), 240 general registers found. The argument registers (and al)
+       reach the function untouched. */
+    .p2align 4
+    .globl ForwardingProbe
+    .type ForwardingProbe, @function
+ForwardingProbe:
+    .cfi_startproc
+    .set SAVED, 16
+    .irp general, rbp, rbx, r12, r13, r14, r15
+    pushq %\general
+    .cfi_adjust_cfa_offset 8
+    .cfi_offset %\general, -SAVED
+    .set SAVED, SAVED + 8
+    .endr
+    subq $168, %rsp
+    .cfi_adjust_cfa_offset 168
+    .set SLOT, 0
+    .rept 16
+    movq 224 + 8 * SLOT(%rsp), %r11
+    movq %r11, 8 * SLOT(%rsp)
+    .set SLOT, SLOT + 1
+    .endr
+    leaq forwardingFrame(%rip), %r11
+    movq 16(%r11), %rbx
+    movq 24(%r11), %rbp
+    movq 48(%r11), %r12
+    movq 56(%r11), %r13
+    movq 64(%r11), %r14
+    movq 72(%r11), %r15
+    call *(%r11)
+    movq %rax, 128(%rsp)
+    movaps %xmm0, 144(%rsp)
+    leaq forwardingFrame(%rip), %r11
+    movq %rbx, 240(%r11)
+    movq %rbp, 248(%r11)
+    movq %r12, 272(%r11)
+    movq %r13, 280(%r11)
+    movq %r14, 288(%r11)
+    movq %r15, 296(%r11)
+    call ForwardedCallReturned
+    movq 128(%rsp), %rax
+    movaps 144(%rsp), %xmm0
+    addq $168, %rsp
+    .cfi_adjust_cfa_offset -168
+    .irp general, r15, r14, r13, r12, rbx, rbp
+    popq %\general
+    .cfi_adjust_cfa_offset -8
+    .cfi_restore %\general
+    .endr
+    ret
+    .cfi_endproc
+    .size ForwardingProbe, . - ForwardingProbe
 
     .section .note.GNU-stack, "", @progbits
 

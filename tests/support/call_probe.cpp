@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 namespace
 {
@@ -59,6 +60,78 @@ static_assert(sizeof(ProbeFrame::generalRegisters) == sizeof(test::CalleeSavedSt
 
 extern "C" void ProbeCall(const ProbeFrame* frame, ProbeResult* result);
 
+// The forwarding probe's state, shared with call_probe.S (offsets fixed there): the function
+// it forwards to, the registers it loads before each call and what it found after the last.
+struct alignas(16) ForwardingFrame
+{
+    const void* function;          // 0
+    std::uint64_t reserved;        // 8
+    test::CalleeSavedState loaded; // 16
+    test::CalleeSavedState found;  // 16 + sizeof(CalleeSavedState)
+};
+#if defined(__aarch64__)
+static_assert(offsetof(ForwardingFrame, loaded.vectorRegisters) == 96 &&
+              offsetof(ForwardingFrame, found) == 224 &&
+              offsetof(ForwardingFrame, found.vectorRegisters) == 304);
+#else
+static_assert(offsetof(ForwardingFrame, loaded.vectorRegisters) == 80 &&
+              offsetof(ForwardingFrame, found) == 240 &&
+              offsetof(ForwardingFrame, found.vectorRegisters) == 304);
+#endif
+
+extern "C"
+{
+    ForwardingFrame forwardingFrame;
+    void ForwardingProbe();       // call_probe.S
+    void ForwardedCallReturned(); // called by ForwardingProbe after each call that returns
+}
+
+namespace
+{
+
+test::ForwardedCalls forwarded;
+
+// The registers the platform's convention has a callee preserve, by their slots in
+// CalleeSavedState, and how much of each vector register it keeps.
+#if defined(_WIN32)
+constexpr int preserved[] = {0, 1, 2, 3, 4, 5, 6, 7};
+constexpr int vectorsPreserved = 10;
+#elif defined(__aarch64__)
+constexpr int preserved[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+constexpr int vectorsPreserved = 8;
+#else
+constexpr int preserved[] = {0, 1, 4, 5, 6, 7}; // rdi and rsi carry arguments here
+constexpr int vectorsPreserved = 0;
+#endif
+#if defined(__aarch64__)
+const char* const names[] = {"x19", "x20", "x21", "x22", "x23", "x24", "x25", "x26", "x27", "x28"};
+// The convention keeps the low 64 bits of v8-v15 (d8-d15); their upper halves are free.
+constexpr const char* vectorName = " d";
+constexpr int firstVector = 8;
+constexpr std::size_t vectorBytesKept = 8;
+#else
+const char* const names[] = {"rbx", "rbp", "rdi", "rsi", "r12", "r13", "r14", "r15"};
+constexpr const char* vectorName = " xmm";
+constexpr int firstVector = 6;
+constexpr std::size_t vectorBytesKept = 16;
+#endif
+
+// Empty, or the names of the preserved registers whose values after a call differ from loaded.
+std::string RegistersNotPreserved(const test::CalleeSavedState& loaded,
+                                  const std::uint64_t (&general)[test::GeneralRegisterSlots],
+                                  const unsigned char (&vectors)[test::VectorRegisterSlots][16])
+{
+    std::string fault;
+    for (int r : preserved)
+        if (general[r] != loaded.generalRegisters[r]) fault += std::string(" ") + names[r];
+    for (int v = 0; v < vectorsPreserved; ++v)
+        if (std::memcmp(vectors[v], loaded.vectorRegisters[v], vectorBytesKept) != 0)
+            fault += vectorName + std::to_string(firstVector + v);
+    return fault;
+}
+
+} // namespace
+
 namespace test
 {
 
@@ -88,8 +161,6 @@ ProbedCall CallPreservingRegisters(const void* function, std::initializer_list<K
             frame.stackArguments[stack++] = argument.bits;
         ++position;
     }
-    constexpr int preserved[] = {0, 1, 2, 3, 4, 5, 6, 7};
-    constexpr int vectorsPreserved = 10;
 #else
     // System V assigns each class in order: six integer registers, eight vector registers;
     // AAPCS64 likewise with eight integer registers.
@@ -104,39 +175,51 @@ ProbedCall CallPreservingRegisters(const void* function, std::initializer_list<K
         else
             frame.stackArguments[stack++] = argument.bits;
     }
-#if defined(__aarch64__)
-    constexpr int preserved[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-    constexpr int vectorsPreserved = 8;
-#else
-    constexpr int preserved[] = {0, 1, 4, 5, 6, 7}; // rdi and rsi carry arguments here
-    constexpr int vectorsPreserved = 0;
-#endif
 #endif
     if (stack > 8) throw std::invalid_argument("the probe passes at most eight arguments on the stack");
 
     ProbeResult result{};
     ProbeCall(&frame, &result);
 
-#if defined(__aarch64__)
-    static const char* const names[] = {"x19", "x20", "x21", "x22", "x23", "x24", "x25", "x26", "x27", "x28"};
-    // The convention keeps the low 64 bits of v8-v15 (d8-d15); their upper halves are free.
-    const std::string vectorName = " d";
-    constexpr int firstVector = 8;
-    constexpr std::size_t vectorBytesKept = 8;
-#else
-    static const char* const names[] = {"rbx", "rbp", "rdi", "rsi", "r12", "r13", "r14", "r15"};
-    const std::string vectorName = " xmm";
-    constexpr int firstVector = 6;
-    constexpr std::size_t vectorBytesKept = 16;
-#endif
     ProbedCall call{result.integerResult, static_cast<std::uint32_t>(result.floatResult), {}};
-    for (int r : preserved)
-        if (result.generalRegisters[r] != state.generalRegisters[r])
-            call.registerFault += std::string(" ") + names[r];
-    for (int v = 0; v < vectorsPreserved; ++v)
-        if (std::memcmp(result.vectorRegisters[v], state.vectorRegisters[v], vectorBytesKept) != 0)
-            call.registerFault += vectorName + std::to_string(firstVector + v);
+    call.registerFault = RegistersNotPreserved(state, result.generalRegisters, result.vectorRegisters);
     return call;
 }
 
+void ForwardThroughProbe(const void* function)
+{
+    forwardingFrame.function = function;
+    forwarded = {};
+}
+
+const void* ForwardingProbeAddress()
+{
+    return reinterpret_cast<const void*>(&ForwardingProbe);
+}
+
+void SetForwardedState(const CalleeSavedState& state)
+{
+    forwardingFrame.loaded = state;
+}
+
+const CalleeSavedState& ForwardedState()
+{
+    return forwardingFrame.loaded;
+}
+
+ForwardedCalls TakeForwardedCalls()
+{
+    return std::exchange(forwarded, {});
+}
+
 } // namespace test
+
+extern "C" void ForwardedCallReturned()
+{
+    using namespace test;
+    const std::string fault =
+        RegistersNotPreserved(forwardingFrame.loaded, forwardingFrame.found.generalRegisters,
+                              forwardingFrame.found.vectorRegisters);
+    if (forwarded.registerFault.empty()) forwarded.registerFault = fault;
+    ++forwarded.returned;
+}

@@ -57,6 +57,27 @@ struct ProbedCall
 ProbedCall CallPreservingRegisters(const void* function, std::initializer_list<KernelArgument> arguments,
                                    const CalleeSavedState& state);
 
+// The forwarding probe: one address that stands in for a function of any signature whose
+// arguments are scalars and pointers (at most 16 of them on the stack), so that code calling a
+// typed function pointer, such as the digest corpus, can be routed through it. Each call through
+// ForwardingProbeAddress() reaches the function set here with the same arguments, after the
+// probe has loaded the state last set into the callee-saved registers; when the call returns,
+// the probe notes which of them no longer hold their values. The probe saves and restores its
+// own caller's registers, with unwind information, so a call that ends in an engine exception
+// passes through it (and is noted as neither returned nor faulty). One thread at a time.
+void ForwardThroughProbe(const void* function);
+const void* ForwardingProbeAddress();
+void SetForwardedState(const CalleeSavedState& state);
+const CalleeSavedState& ForwardedState();
+
+struct ForwardedCalls
+{
+    std::uint64_t returned = 0; // calls that returned through the probe
+    std::string registerFault;  // empty, or the registers the first faulty call did not preserve
+};
+// What the calls since the last TakeForwardedCalls() (or ForwardThroughProbe) did.
+ForwardedCalls TakeForwardedCalls();
+
 // A function that changes rbx (and on Windows XMM6; on AArch64 x19 and v8) without restoring
 // them: the probe's own test.
 extern "C" void ClobberCalleeSaved();
