@@ -15,7 +15,7 @@ from ._arrays import (BLEND_ADDITIVE, BLEND_BLEND, CURVE_HOLD, CURVE_LOOP, CURVE
                       EngineArray, set_safety_check_handler)
 from ._catalog import KERNELS
 from ._errors import KernelAbort, ModuleError
-from ._library import library as _library
+from ._library import library as _load_library
 from ._module import SPECS as _SPECS
 from ._module import Module, default_module
 
@@ -24,7 +24,7 @@ __version__ = "1.0.0"
 
 def host_version():
     """The release of the host library the package runs on (e.g. "1.0.0")."""
-    return _library().version()
+    return _load_library().version()
 
 
 def _make_module_functions():
