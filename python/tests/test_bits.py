@@ -73,8 +73,6 @@ def test_a_call_with_python_numbers_converts_them_as_numpy_does(module, kernel):
         status, outputs, result, error = reference.call(module, kernel, element)
         outputs["result"] = result
         for name, got in zip(outputs_of(kernel), returned):
-            assert numpy.ndim(got) == numpy.ndim(outputs[name]) - (1 if numpy.ndim(outputs[name]) == 1 and
-                                                                   outputs[name].size == 1 else 0) or True
             assert seeded.same_bits(numpy.asarray(got).reshape(-1), numpy.asarray(outputs[name]).reshape(-1))
             if name == "result" or numpy.size(outputs[name]) == 1:
                 assert isinstance(got, numpy.generic)  # a scalar call gives a numpy scalar
