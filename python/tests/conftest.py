@@ -20,3 +20,10 @@ def pytest_report_header(config):
 def module():
     path = os.environ.get("KINEMA_MODULE")
     return kinema.Module(path) if path else kinema.default_module()
+
+
+# No example database: runs leave nothing behind in the tree or the installed package.
+from hypothesis import settings  # noqa: E402
+
+settings.register_profile("kinema", database=None)
+settings.load_profile("kinema")

@@ -31,10 +31,11 @@ def _bytes(value):
     return numpy.ascontiguousarray(value).tobytes()
 
 
-def call(module, kernel, element):
+def call(module, kernel, element, initial=None):
     """One element: element[name] is the bytes-holding numpy value of every input parameter
     (and the initial value of a read-and-written one). Returns (status, outputs, result,
-    error) with outputs {name: numpy array} of every written parameter."""
+    error) with outputs {name: numpy array} of every written parameter. initial may give the
+    bytes a written parameter holds before the call (zeros otherwise)."""
     function = getattr(cdll(), "Kinema" + kernel.c_name)
     function.restype = ctypes.c_int
     arguments = [ctypes.c_void_p(module.handle)]
@@ -55,6 +56,8 @@ def call(module, kernel, element):
             buffer = (ctypes.c_float * w)()
             if direction != "written":
                 ctypes.memmove(buffer, _bytes(element[py]), 4 * w)
+            elif initial is not None and py in initial:
+                ctypes.memmove(buffer, _bytes(initial[py]), 4 * w)
             if direction != "read":
                 written[py] = (buffer, kind in WIDTHS)
             arguments.append(buffer)
