@@ -19,7 +19,7 @@ from ._library import library as _load_library
 from ._module import SPECS as _SPECS
 from ._module import Module, default_module
 
-__version__ = "1.0.0"
+from ._version import VERSION as __version__  # noqa: E402
 
 
 def host_version():
