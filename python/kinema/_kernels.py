@@ -60,6 +60,17 @@ class Spec(object):
         self.names = [py for _, py, _, _ in self.inputs]
         self.has_arrays = any(kind.startswith("array:") for _, _, kind, _ in self.inputs)
         self.simple = kernel.batchable and all(d in ("value", "read") for _, _, _, d in self.inputs)
+        self.input_count = len(self.inputs)
+        self.fast_plan = fast_plan(kernel) if self.simple else None
+        self._single = {}
+
+    def single(self, module):
+        """The host library's single call function of this kernel."""
+        library = module.library
+        function = self._single.get(id(library))
+        if function is None:
+            function = self._single[id(library)] = library.single(self.kernel)
+        return function
 
     def bind(self, args, kwargs):
         name = self.kernel.python_name
@@ -332,70 +343,86 @@ def _run_elements(module, spec, shape, operands, result_buffer):
             _raise(library, status, spec, None if single else flat)
 
 
+# The steps of a call with Python numbers, per parameter: what it takes and how it passes.
+_FLOAT, _INT32, _TRUTH, _RECORD, _OUTPUT = range(5)
+_RESULT_TYPES = {"float": ctypes.c_float, "int32": ctypes.c_int32, "truth": ctypes.c_uint32}
+
+
+def fast_plan(kernel):
+    plan = []
+    for _, _, _, kind, direction in kernel.params:
+        w = A.width(kind)
+        if direction == "written":
+            plan.append((_OUTPUT, (ctypes.c_float * w) if w else ctypes.c_float))
+        elif kind == "float":
+            plan.append((_FLOAT, None))
+        elif kind == "int32":
+            plan.append((_INT32, None))
+        elif kind == "truth":
+            plan.append((_TRUTH, None))
+        else:
+            plan.append((_RECORD, (ctypes.c_float * w, w)))
+    return plan
+
+
 def fast_call(spec, module, args):
-    """A call whose arguments are all Python numbers (and sequences of them for records): one
-    call of the host library with ctypes values, or None when the arguments need the general
-    path. Python numbers convert to float32 as numpy converts them (a C cast from double; an
-    integer beyond 2**53 would round twice, so it takes the general path)."""
-    kernel = spec.kernel
-    if len(args) != len(spec.inputs):
+    """A call whose arguments are all Python numbers (and tuples or lists of them for records):
+    one call of the host library with ctypes values, or None when the arguments need the
+    general path. Python numbers convert to float32 as numpy converts them (a C cast from
+    double; an integer beyond 2**53 would round twice, so it takes the general path)."""
+    if len(args) != spec.input_count:
         return None
     arguments = [module.handle]
     outputs, keep = [], []
-    params = kernel.params
-    inputs = iter(args)
-    for _, _, _, kind, direction in params:
-        if direction == "written":
-            w = A.width(kind)
-            buffer = (ctypes.c_float * w)() if w else ctypes.c_float()
-            outputs.append((buffer, w))
+    position = 0
+    for step, extra in spec.fast_plan:
+        if step == _OUTPUT:
+            buffer = extra()
+            outputs.append(buffer)
             arguments.append(ctypes.addressof(buffer))
             continue
-        value = next(inputs)
+        value = args[position]
+        position += 1
         t = type(value)
-        if kind == "float":
-            if t is float or (t is int and -INT53 <= value <= INT53):
-                arguments.append(value)
-                continue
-            return None
-        if kind == "int32":
-            if t is int and A.INT32_RANGE[0] <= value <= A.INT32_RANGE[1]:
-                arguments.append(value)
-                continue
-            return None
-        if kind == "truth":
-            if t is bool or t is int:
-                arguments.append(1 if value else 0)
-                continue
-            return None
-        w = A.WIDTHS[kind]
-        if (t is tuple or t is list) and len(value) == w:
+        if step == _FLOAT:
+            if t is not float and not (t is int and -INT53 <= value <= INT53):
+                return None
+            arguments.append(value)
+        elif step == _RECORD:
+            if (t is not tuple and t is not list) or len(value) != extra[1]:
+                return None
             for v in value:
-                tv = type(v)
-                if not (tv is float or (tv is int and -INT53 <= v <= INT53)):
+                if type(v) is not float and not (type(v) is int and -INT53 <= v <= INT53):
                     return None
-            record = (ctypes.c_float * w)(*value)
+            record = extra[0](*value)
             keep.append(record)  # alive until the call below returns
             arguments.append(ctypes.addressof(record))
-            continue
-        return None
+        elif step == _INT32:
+            if t is not int or not A.INT32_RANGE[0] <= value <= A.INT32_RANGE[1]:
+                return None
+            arguments.append(value)
+        else:  # truth: a Python value's truth, as the general path converts it
+            if t is not bool and t is not int:
+                return None
+            arguments.append(1 if value else 0)
     result = None
-    if kernel.result is not None:
-        result = (ctypes.c_uint32 if kernel.result == "truth" else C_VALUE[kernel.result])()
+    if spec.kernel.result is not None:
+        result = _RESULT_TYPES[spec.kernel.result]()
         arguments.append(ctypes.addressof(result))
-    status = module.library.single(kernel)(*arguments)
+    status = spec.single(module)(*arguments)
     if status != KINEMA_OK:
         _raise(module.library, status, spec, None)
-    values = [numpy.frombuffer(b, A.FLOAT32) if w else numpy.frombuffer(b, A.FLOAT32)[0] for b, w in outputs]
+    # Read as float32 from the bytes C wrote: a NaN keeps its bits.
+    values = [numpy.frombuffer(b, A.FLOAT32) if isinstance(b, ctypes.Array) else numpy.frombuffer(b, A.FLOAT32)[0]
+              for b in outputs]
     if result is not None:
-        if kernel.result == "truth":
+        kind = spec.kernel.result
+        if kind == "truth":
             values.append(numpy.bool_(result.value != 0))
-        elif kernel.result == "int32":
+        elif kind == "int32":
             values.append(numpy.int32(result.value))
         else:
             values.append(numpy.frombuffer(result, A.FLOAT32)[0])
-    if not values:
-        return None
     return values[0] if len(values) == 1 else tuple(values)
 
 
