@@ -19,7 +19,6 @@ import keyword
 import pathlib
 import re
 import sys
-import textwrap
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import generate_interface as interface  # noqa: E402  (the parsing of the table and the headers)
@@ -262,12 +261,10 @@ RESULT_TYPES = {"float": "Float32Array", "int32": "Int32Array", "truth": "BoolAr
 
 
 def job_signature(kind):
-    value = "ArrayLike"
     fields = ["base_value: ArrayLike", "from_: ArrayLike", "to: ArrayLike", "progress: ArrayLike",
               "curve: Union[BakedCurve, ArrayLike]", "previous_value: ArrayLike", "smoothing: ArrayLike"]
     if kind == "job:Float4Weighted":
         fields += ["blend_mode: ArrayLike", "weight: ArrayLike"]
-    del value
     return fields + ["*", "output: Union[None, numpy.ndarray, EngineArray] = ...", "casting: str = ..."]
 
 
@@ -298,9 +295,7 @@ def stub_function(entry, indent=""):
         else:
             returns = "Tuple[" + ", ".join(outputs) + "]"
     self_ = ["self"] if indent else []
-    line = f"{indent}def {python}(" + ", ".join(self_ + args) + f") -> {returns}: ..."
-    return textwrap.fill(line, 110, subsequent_indent=indent + "    ", break_long_words=False,
-                         break_on_hyphens=False)
+    return interface.wrapped(f"{indent}def {python}", self_ + args, f" -> {returns}: ...")
 
 
 def stubs_source(entries):
