@@ -125,17 +125,20 @@ def call(spec, module, args, kwargs, out=None, casting="safe"):
     values = spec.bind(args, kwargs)
     kernel = spec.kernel
 
-    # Inputs, converted; engine arrays as they are.
-    arrays, leading = [], []
+    # Inputs, converted; engine arrays as they are. originals keeps each input as the caller's
+    # float32 array where it is one, before any packing copy, to recognise in-place outputs.
+    arrays, leading, originals = [], [], []
     for (position, name, kind, direction), value in zip(spec.inputs, values):
         if kind.startswith("array:"):
             engine = value if isinstance(value, EngineArray) else EngineArray(value, name=name)
             engine.check(name, kind.split(":")[1], direction != "read")
             arrays.append(engine)
+            originals.append(engine.data)
             leading.append((name, engine.data.shape[:-2]))
         else:
             array = A.as_array(name, kind, value, casting)
             leading.append((name, A.leading_shape(name, kind, array)))
+            originals.append(array)
             if not A.packed(array, A.width(kind)):
                 array = array.astype(array.dtype.newbyteorder("="), order="C")  # a packed, aligned copy
             arrays.append(array)
@@ -182,7 +185,7 @@ def call(spec, module, args, kwargs, out=None, casting="safe"):
         # An input that is this very output reads it where C writes it (in place).
         if array is not None:
             for i, (position, name, kind, direction) in enumerate(spec.inputs):
-                if isinstance(arrays[i], numpy.ndarray) and A.same_memory(arrays[i], array):
+                if isinstance(arrays[i], numpy.ndarray) and A.same_memory(originals[i], array):
                     operands[position] = buffer
     result_buffer = buffers[-1] if kernel.result is not None else None
 

@@ -127,6 +127,11 @@ def test_in_place_runs_as_the_c_call_with_the_same_pointers(module):
         extra = (eps,) if len(inputs_of(kernel)) == 3 else ()
         mine = a.copy()
         getattr(module, name)(mine, b, *extra, out=mine)
+        # the same in place on records whose components are not packed (C writes a staging copy)
+        spread = numpy.zeros((50, 3, 2), numpy.float32)
+        spread[..., 0] = a
+        getattr(module, name)(spread[..., 0], b, *extra, out=spread[..., 0])
+        assert seeded.same_bits(spread[..., 0], mine), name
         function = getattr(reference.cdll(), "Kinema" + kernel.c_name)
         for i in range(len(a)):
             record = (ctypes.c_float * 3)(*a[i])
