@@ -3,6 +3,8 @@ element: seeded inputs with the special values (NaN payloads included), compared
 
 import numpy
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
 import kinema
 import reference
@@ -198,3 +200,29 @@ def test_jobs_write_the_single_calls_bits(module, kernel):
             record = job_record(kind, element, samples, output)
             assert function(ctypes.c_void_p(module.handle), record) == 0
             assert seeded.same_bits(got[i], output[0]), "element %d" % i
+
+
+BITS = st.integers(min_value=0, max_value=2 ** 32 - 1)
+
+
+def drawn(data, kind, count):
+    """count values of a kind from bit patterns hypothesis chooses (and shrinks)."""
+    if kind == "int32":
+        return numpy.int32(data.draw(st.lists(st.integers(-3, 40), min_size=count, max_size=count)))
+    if kind == "truth":
+        return numpy.uint8(data.draw(st.lists(st.integers(0, 255), min_size=count, max_size=count)))
+    w = reference.WIDTHS.get(kind, 1)
+    bits = numpy.uint32(data.draw(st.lists(BITS, min_size=count * w, max_size=count * w)))
+    return bits.view(numpy.float32).reshape((count, w) if kind in reference.WIDTHS else (count,))
+
+
+@pytest.mark.parametrize("kernel", BATCHABLE, ids=ids)
+@settings(max_examples=12, deadline=None)
+@given(data=st.data())
+def test_any_float32_bit_patterns_give_the_single_calls_bits(module, kernel, data):
+    count = data.draw(st.integers(1, 6))
+    inputs = {p[1]: drawn(data, p[3], count) for p in inputs_of(kernel)}
+    returned = as_tuple(getattr(module, kernel.python_name)(*[inputs[p[1]] for p in inputs_of(kernel)]))
+    expected = [reference_element(module, kernel, inputs, i) for i in range(count)]
+    for name, got in zip(outputs_of(kernel), returned):
+        assert seeded.same_bits(got, numpy.array([e[name] for e in expected])), name
