@@ -270,15 +270,19 @@ def _merged_axes(shape, strides):
 
 
 def _operand_views(shape, operands, result_buffer, kinds):
-    """Every operand broadcast to the call's shape (plus its element axes): its address and its
-    byte strides over the leading axes."""
+    """Every operand's address and its byte strides over the call's leading axes, as numpy
+    broadcasts it to the call's shape: an axis it lacks or has once steps by 0."""
     bases, strides = [], []
     for operand, kind in zip(list(operands) + ([result_buffer] if result_buffer is not None else []), kinds):
-        element = _element_shape(kind, operand.data if isinstance(operand, EngineArray) else operand)
         data = operand.data if isinstance(operand, EngineArray) else operand
-        view = numpy.broadcast_to(data, shape + tuple(element)) if data.shape != shape + tuple(element) else data
-        bases.append(_address(view))
-        strides.append(view.strides[:len(shape)])
+        lead = data.ndim - (2 if kind.startswith("array:") else 1 if A.width(kind) else 0)
+        offset = len(shape) - lead
+        steps = [0] * len(shape)
+        for i in range(lead):
+            if data.shape[i] != 1:
+                steps[offset + i] = data.strides[i]
+        bases.append(_address(data))
+        strides.append(steps)
     return bases, strides
 
 
@@ -299,6 +303,12 @@ def _run_batches(module, spec, shape, operands, result_buffer):
     pointer_array = ctypes.c_void_p * n
     stride_array = (ctypes.c_ssize_t * n)(*inner_strides)
     completed = ctypes.c_size_t(0)
+    if not outer:  # one stride reaches every element: one call
+        status = library.call_batch(module.handle, spec.kernel.index, inner_size, pointer_array(*bases),
+                                    stride_array, ctypes.byref(completed))
+        if status != KINEMA_OK:
+            _raise(library, status, spec, completed.value if status == KINEMA_ABORTED else None)
+        return
     for row, index in enumerate(numpy.ndindex(*[size for size, _ in outer])):
         pointers = list(bases)
         for axis, i in enumerate(index):
