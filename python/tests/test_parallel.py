@@ -3,7 +3,6 @@ size, from threads and from processes; and the GIL is let go while the host libr
 
 import concurrent.futures
 import multiprocessing
-import os
 import threading
 
 import numpy
@@ -27,23 +26,13 @@ def whole(module, a, b, k):
 
 @settings(max_examples=40, deadline=None)
 @given(st.lists(st.integers(min_value=0, max_value=N), max_size=12))
-def test_chunks_of_any_size_give_the_bits_of_one_call(cuts):
-    module = kinema.default_module() if not os.environ.get("KINEMA_MODULE") else _module()
+def test_chunks_of_any_size_give_the_bits_of_one_call(module, cuts):
     a, b, k = inputs()
     expected = whole(module, a, b, k)
     edges = [0] + sorted(cuts) + [N]
     pieces = [whole(module, a[s:e], b[s:e], k[s:e]) for s, e in zip(edges, edges[1:])]
     for i, want in enumerate(expected):
         assert seeded.same_bits(numpy.concatenate([p[i] for p in pieces]), want)
-
-
-_opened = []
-
-
-def _module():
-    if not _opened:
-        _opened.append(kinema.Module(os.environ["KINEMA_MODULE"]))
-    return _opened[0]
 
 
 def test_threads_give_the_bits_of_one_call(module):
