@@ -20,6 +20,9 @@ packages=(
 # The arm64 build links the arm64 SLEEF, installed beside the amd64 one through multiarch.
 # GoogleTest needs nothing per architecture: the suite builds it from the googletest sources.
 foreign_packages=(libsleef-dev:arm64 libsleef3:arm64)
+# dpkg-shlibdeps finds an arm64 package's dependencies in the arm64 libraries' package records:
+# the C++ run-time library's (the cross compiler's own copy belongs to no arm64 package).
+foreign_packages+=(libstdc++6:arm64)
 
 missing=()
 for package in "${packages[@]}"; do
