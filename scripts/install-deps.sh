@@ -14,6 +14,7 @@ packages=(
   pkgconf                                  # the example consumer built through pkg-config
   llvm-14                                  # llvm-dlltool (host DLL import library), llvm-pdbutil, llvm-objdump
   dpkg-dev lintian help2man zip unzip      # the release packages (scripts/package.sh) and their checks
+  python3-debian                           # reads their machine-readable copyright files (tests/release)
   gcc-aarch64-linux-gnu g++-aarch64-linux-gnu  # the Linux arm64 cross build (linux-arm64 preset)
   qemu-user                                # runs its tests and tools (qemu-aarch64)
 )

@@ -61,11 +61,11 @@ mkdir -p debian/kinema-tools/usr/share/man/man1
 cp "$KINEMA_DOC/kinema.1.gz" debian/kinema-tools/usr/share/man/man1/
 
 mkdir -p debian/kinema-kernels/usr/share/lintian/overrides
-cat > debian/kinema-kernels/usr/share/lintian/overrides/kinema-kernels <<EOF
+cat > debian/kinema-kernels/usr/share/lintian/overrides/kinema-kernels <<"EOF"
 # The module calls no C library function, by design: it runs inside an engine that supplies
 # everything it needs through a resolver, and its Windows build, from the same objects, imports
 # nothing at all. Its one needed library is SLEEF.
-kinema-kernels: library-not-linked-against-libc [$lib/kinema_kernels/libkinema_kernels.so]
+kinema-kernels: library-not-linked-against-libc [usr/lib/*/kinema_kernels/libkinema_kernels.so]
 EOF
 
 # The host library: its SONAME's package for dpkg-shlibdeps (here and in packages built against
