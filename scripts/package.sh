@@ -31,12 +31,16 @@ export SOURCE_DATE_EPOCH="$(git log -1 --format=%ct)"
 export TZ=UTC LC_ALL=C.UTF-8
 umask 022
 
+declare -A targets=([linux]="kinema_module kinema_host kinema_host_static kinema"
+                     [linux-arm64]="kinema_module kinema_host kinema_host_static kinema"
+                     [windows]="kinema_module kinema_module_reference kinema_host kinema")
 for preset in linux linux-arm64 windows; do
+  built=$(date +%s)
   cmake --preset "$preset" -DKINEMA_VERSION_SUFFIX="$suffix" > /dev/null
+  # shellcheck disable=SC2086 # the targets are words
+  cmake --build "build/$preset" -j "$(nproc)" --target ${targets[$preset]}
+  echo "package: $preset: ${targets[$preset]} built ($(( $(date +%s) - built )) s)"
 done
-cmake --build build/linux -j "$(nproc)" --target kinema_module kinema_host kinema_host_static kinema
-cmake --build build/linux-arm64 -j "$(nproc)" --target kinema_module kinema_host kinema_host_static kinema
-cmake --build build/windows -j "$(nproc)" --target kinema_module kinema_module_reference kinema_host kinema
 version="$(build/linux/bin/kinema --version | sed -n 's/^kinema //p')"
 echo "package: kinema_kernels $version"
 

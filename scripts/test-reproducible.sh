@@ -16,10 +16,20 @@ other="$(mktemp -d /tmp/kinema-reproduce.XXXXXX)"
 trap 'rm -rf "$other"' EXIT
 git clone --quiet --no-hardlinks --no-checkout "$PWD" "$other/kinema_kernels"
 git -C "$other/kinema_kernels" checkout --quiet --detach "$(git rev-parse HEAD)"
-# No compiler cache: every object is compiled again in the clone's folder.
-(cd "$other/kinema_kernels" &&
-   env -u CMAKE_C_COMPILER_LAUNCHER -u CMAKE_CXX_COMPILER_LAUNCHER CCACHE_DISABLE=1 scripts/package.sh) \
-  > "$other/package.log" 2>&1 || { cat "$other/package.log"; exit 1; }
+# Every object is compiled again in the clone's folder. Where this tree's builds go through a
+# compiler cache (a launcher in their CMake cache), so does the clone's, with an empty cache of its
+# own: a cache with a base folder hands the compiler paths relative to it, which then reach the
+# debug information, so the clone's base folder is the clone when this tree has one.
+launcher="$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' build/linux/CMakeCache.txt)"
+if [ -n "$launcher" ]; then
+  clone_env=(CMAKE_C_COMPILER_LAUNCHER="$launcher" CMAKE_CXX_COMPILER_LAUNCHER="$launcher" CCACHE_DIR="$other/cache")
+  [ -z "${CCACHE_BASEDIR:-}" ] || clone_env+=(CCACHE_BASEDIR="$other")
+else
+  clone_env=(-u CMAKE_C_COMPILER_LAUNCHER -u CMAKE_CXX_COMPILER_LAUNCHER CCACHE_DISABLE=1)
+fi
+(cd "$other/kinema_kernels" && env "${clone_env[@]}" scripts/package.sh) > "$other/package.log" 2>&1 ||
+  { cat "$other/package.log"; exit 1; }
+grep '^package: .* built (' "$other/package.log" | sed 's/^package:/reproducible: second release:/'
 
 again="$other/kinema_kernels/build/packages"
 if ! diff <(cd build/packages && ls) <(cd "$again" && ls) > "$other/names.diff"; then
