@@ -116,57 +116,85 @@ struct Module::State
     std::shared_ptr<StartedInstance> instance;
     KernelTable table;
 
-    // The last Module of an instance unloads it.
+    void Use(std::shared_ptr<StartedInstance> started)
+    {
+        ++started->users;
+        instance = std::move(started);
+        std::size_t i = 0;
+#define KINEMA_HOST_FILL(name, hash) table.name = reinterpret_cast<Kinema##name##Fn>(instance->kernels[i++]);
+        KINEMA_KERNEL_EXPORTS(KINEMA_HOST_FILL)
+#undef KINEMA_HOST_FILL
+    }
+
+    // The last Module of a shared instance unloads it; a private copy goes with its Module.
     ~State()
     {
         if (!instance) return;
         std::lock_guard lock(instancesMutex);
-        if (--instance->users == 0) Instances().erase(instance->file->Handle());
+        const auto shared = Instances().find(instance->file->Handle());
+        if (--instance->users == 0 && shared != Instances().end() && shared->second == instance)
+            Instances().erase(shared);
     }
 };
 
-Module::Module(const std::string& path) : state_(std::make_unique<State>())
+namespace
 {
-    state_->path = path;
-    state_->facts = CheckModuleFile(path);
 
-    std::unique_ptr<ModuleFile> file;
+template <typename Load> std::unique_ptr<ModuleFile> Loaded(const std::string& path, Load load)
+{
     try
     {
-        file = std::make_unique<ModuleFile>(path);
+        return load();
     }
     catch (const std::runtime_error& error)
     {
         throw ModuleRefused(path + ": the platform loader refused it: " + error.what());
     }
+}
+
+std::shared_ptr<StartedInstance> Started(std::unique_ptr<ModuleFile> file, const EngineFunctions& engine)
+{
+    auto started = std::make_shared<StartedInstance>();
+    started->file = std::move(file);
+    for (std::size_t i = 0; i < KernelList().size(); ++i)
+        started->kernels[i] = started->file->Find(KernelList()[i].hash);
+    started->resolvedNames = StartModule(*started->file, engine);
+    return started;
+}
+
+} // namespace
+
+Module::Module(const std::string& path) : state_(std::make_unique<State>())
+{
+    state_->path = path;
+    state_->facts = CheckModuleFile(path);
+    std::unique_ptr<ModuleFile> file = Loaded(path, [&] { return std::make_unique<ModuleFile>(path); });
 
     std::lock_guard lock(instancesMutex);
     std::shared_ptr<StartedInstance>& instance = Instances()[file->Handle()];
     if (!instance)
     {
-        auto started = std::make_shared<StartedInstance>();
-        started->file = std::move(file);
-        for (std::size_t i = 0; i < KernelList().size(); ++i)
-            started->kernels[i] = started->file->Find(KernelList()[i].hash);
+        void* const handle = file->Handle();
         try
         {
-            started->resolvedNames = StartModule(*started->file);
+            instance = Started(std::move(file), EngineFunctions{});
         }
         catch (...)
         {
-            Instances().erase(started->file->Handle());
+            Instances().erase(handle);
             throw;
         }
-        instance = started;
     }
     // else: the loader handed out the instance already started; this extra load is dropped.
-    ++instance->users;
-    state_->instance = instance;
-    std::size_t i = 0;
-#define KINEMA_HOST_FILL(name, hash)                                                                         \
-    state_->table.name = reinterpret_cast<Kinema##name##Fn>(instance->kernels[i++]);
-    KINEMA_KERNEL_EXPORTS(KINEMA_HOST_FILL)
-#undef KINEMA_HOST_FILL
+    state_->Use(instance);
+}
+
+Module::Module(const std::string& path, const EngineFunctions& engine) : state_(std::make_unique<State>())
+{
+    state_->path = path;
+    state_->facts = CheckModuleFile(path);
+    // A copy of its own: no other Module shares it, so it stays out of the shared instances.
+    state_->Use(Started(Loaded(path, [&] { return LoadPrivateCopy(path); }), engine));
 }
 
 Module::~Module() = default;

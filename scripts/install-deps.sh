@@ -17,6 +17,9 @@ packages=(
   python3-debian                           # reads their machine-readable copyright files (tests/release)
   gcc-aarch64-linux-gnu g++-aarch64-linux-gnu  # the Linux arm64 cross build (linux-arm64 preset)
   qemu-user                                # runs its tests and tools (qemu-aarch64)
+  python3-numpy python3-pytest python3-hypothesis  # the Python package and its tests
+  python3-dask python3-distributed         # the farm example: a path set baked on a local cluster
+  python3-build python3-setuptools python3-wheel python3-venv  # its wheels, installed in a fresh venv
 )
 # The arm64 build links the arm64 SLEEF, installed beside the amd64 one through multiarch.
 # GoogleTest needs nothing per architecture: the suite builds it from the googletest sources.

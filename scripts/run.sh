@@ -4,6 +4,7 @@
 #   - kinema info on each artifact: its exports, imports and start-up;
 #   - a tour of the kernels, one `kinema call` per line on the Linux module, then the same calls
 #     on the DLL under Wine, whose output must be the same to the bit;
+#   - a few of the same kernels called from Python, each beside kinema call's bits;
 #   - the demonstration of what a single call cannot show: state carried from frame to frame;
 #   - the plot gallery: one HTML page of pictures drawn from the kernels' results.
 set -euo pipefail
@@ -88,6 +89,11 @@ else
   echo "run: the DLL's output differs from the Linux module's (above)" >&2
   exit 1
 fi
+
+echo
+echo "== The same kernels from Python: the kinema package over the host library, beside kinema call"
+PYTHONPATH=python KINEMA_HOST_LIBRARY=build/linux/bin/libkinema_host.so.1 \
+  /usr/bin/python3 examples/python/same_bits_as_cli.py build/linux/bin/kinema
 
 echo
 build/linux/bin/kinema_demo

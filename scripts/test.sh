@@ -5,7 +5,8 @@
 # runs the suite under Wine against the DLL and the sanitizer build's suite, runs each fuzz
 # target briefly (and replays the kernel targets' corpora on arm64), checks every artifact's
 # digests against the golden digests with kinema check, makes and checks the release packages,
-# and rebuilds the module files in another folder to the same bytes.
+# rebuilds the module files in another folder to the same bytes, and runs the Python package's
+# tests from the tree and from its wheel installed in a fresh virtual environment.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -55,5 +56,9 @@ scripts/compare-digests.sh
 scripts/package.sh
 scripts/test-packages.sh
 scripts/test-reproducible.sh
+
+# The Python package: its tests from the tree, then against its x86-64 wheel installed in a
+# fresh virtual environment; the arm64 and Windows wheels checked.
+scripts/test-python.sh
 
 echo "test: all passed in $(( $(date +%s) - start )) s"

@@ -93,5 +93,6 @@ extern "C"
 #endif
 
 #include "kinema/kernel_calls.h"
+#include "kinema/kernel_batches.h"
 
 #endif

@@ -201,6 +201,8 @@ std::string DefaultModulePath();
 // The directory of the running executable.
 std::string ExecutableDirectory();
 
+struct EngineFunctions;
+
 // A module file, checked and started: kinema.initialize with this library's resolver, then
 // kinema.setup_extra with its chain accessor. Opening a file that is already open in the process
 // shares the started instance (the module must be started once). Close every Module before the
@@ -213,6 +215,10 @@ class Module
     // export exactly the module's names, is a DLL with imports, an entry point or an export
     // without unwind information, or asks the engine for a function this library does not have.
     explicit Module(const std::string& path);
+    // The same checks, then a private copy of the file (LoadPrivateCopy) loaded and started with
+    // engine's functions instead of this library's: an instance no other Module shares, for
+    // tools and tests that stand in for part of the engine.
+    Module(const std::string& path, const EngineFunctions& engine);
     ~Module();
     Module(Module&&) noexcept;
     Module& operator=(Module&&) noexcept;

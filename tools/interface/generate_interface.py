@@ -12,6 +12,8 @@ record's C spelling. From these it writes:
     include/kinema/kernels.h       the records, every kernel's hash and function type (C)
     include/kinema/kernel_calls.h  the host library's call function for every kernel (C)
     host/kernel_calls.cpp         their definitions
+    include/kinema/kernel_batches.h  the batched call of every kernel of values and records (C)
+    host/kernel_batches.cpp       their definitions and the generic batched call's table
     docs/kernels.md               the reference page
 """
 
@@ -470,6 +472,189 @@ def kernel_calls_source(all_exports):
     return "\n".join(out)
 
 
+# ---- Batched calls ---------------------------------------------------------------------------
+
+# The records a batched call steps through: values a kernel reads or writes through a pointer. An
+# engine array or a job record stands for memory the batch cannot step through element by element.
+BATCH_RECORDS = {"float", "KinemaFloat2", "KinemaFloat3", "KinemaFloat4", "KinemaQuat", "KinemaPose"}
+BATCH_VALUES = {"float", "int32_t", "KinemaTruth"}
+
+# The batched call's own parameters; a kernel parameter of the same name is renamed in its
+# batched call (CubicBezierLength's count becomes countValues).
+BATCH_OWN_NAMES = {"module", "count", "completed", "result"}
+
+
+class BatchParameter:
+    def __init__(self, kind, element, name, position):
+        self.kind = kind  # "VALUE" (the kernel takes it by value), "POINTER" or "RESULT"
+        self.element = element  # the C type of one element: float, const KinemaFloat3, ...
+        self.name = name  # as the batched call names its pointer; its stride is name + "Stride"
+        self.position = position
+
+    @property
+    def pointer(self):
+        return ("const " if self.kind == "VALUE" else "") + self.element + "*"
+
+
+def batch_parameters(export):
+    """The arrays of export's batched call in order, its result's last; None when the export has
+    no batched call (a job, or a kernel that takes an engine array)."""
+    if export.is_job:
+        return None
+    params = []
+    for type_, name in named_params(export):
+        c = c_type(type_)
+        if c in BATCH_VALUES:
+            kind, element = "VALUE", c
+        elif c.endswith("*") and c.removeprefix("const ").removesuffix("*") in BATCH_RECORDS:
+            kind, element = "POINTER", c[:-1]
+        else:
+            return None
+        if name in BATCH_OWN_NAMES:
+            name += "Values" if kind == "VALUE" else "Elements"
+        params.append(BatchParameter(kind, element, name, len(params)))
+    if export.declaration.result != "void":
+        params.append(BatchParameter("RESULT", c_type(export.declaration.result), "result", len(params)))
+    names = [n for _, n in batch_c_params(params)]
+    if len(set(names)) != len(names):
+        sys.exit(f"generate_interface: the batched call of {export.cname} repeats a parameter name")
+    return params
+
+
+def batch_c_params(params):
+    out = [("const KinemaModule*", "module"), ("size_t", "count")]
+    for p in params:
+        out += [(p.pointer, p.name), ("ptrdiff_t", p.name + "Stride")]
+    return out + [("size_t*", "completed")]
+
+
+def kernel_batches_header(all_exports):
+    out = [
+        "/* The host library's batched calls (included by kinema/host.h): every kernel whose parameters",
+        "   are values and records, run over count elements in one call. Jobs and the kernels that take",
+        "   engine arrays have none.",
+        "",
+        "     KinemaStatus Kinema<Name>Batch(module, count, p, pStride, ..., [result, resultStride,]",
+        "                                    completed);",
+        "",
+        "   For each parameter p of the kernel, in order, a pointer to element 0 and the stride between",
+        "   elements in bytes, of any sign: element i lies at (char*)p + i * pStride, and a stride of 0",
+        "   gives every element the same one. A parameter the kernel takes by value (float, int32_t,",
+        "   KinemaTruth) comes as a pointer to its values; a record keeps its pointer type. A kernel's",
+        "   result goes to result, strided the same way. Each pointer and stride must be a multiple of",
+        "   its element's alignment (4 bytes; 1 for KinemaTruth).",
+        "",
+        "   Elements run in order 0, 1, ..., count - 1, each a complete call of the kernel with element",
+        "   i's arguments: exactly the bits its single call (kinema/kernel_calls.h) gives for them, so",
+        "   an element may read what an earlier one wrote when their memory overlaps. Returns",
+        "     KINEMA_OK                all count elements ran; *completed = count (count 0 runs none);",
+        "     KINEMA_ABORTED           element *completed failed, its report in KinemaLastErrorType and",
+        "                              KinemaLastErrorMessage; the elements before it ran, and nothing is",
+        "                              written for those after it;",
+        "     KINEMA_INVALID_ARGUMENT  a null module, or with count > 0 a null or misaligned pointer or",
+        "                              stride, found before anything runs (*completed = 0).",
+        "   completed may be NULL.",
+        "",
+        f"   Generated by {GENERATOR}. */",
+        "#ifndef KINEMA_KERNEL_BATCHES_H",
+        "#define KINEMA_KERNEL_BATCHES_H",
+        "",
+        "#ifndef KINEMA_HOST_H",
+        '#error "include kinema/host.h, which includes this file"',
+        "#endif",
+        "",
+        "/* clang-format off */",
+        "",
+        "#include <stddef.h>",
+        "",
+        "#ifdef __cplusplus",
+        'extern "C" {',
+        "#endif",
+        "",
+        banner("Generic, for language bindings"),
+        "",
+        "/* The export's row in KINEMA_KERNEL_EXPORTS order for a kernel's name (\"ApproximatelyEqual3_2\")",
+        "   or hash, -1 for any other text or NULL. */",
+        "KINEMA_HOST_API int32_t KinemaKernelIndex(const char* nameOrHash);",
+        "",
+        "/* The batched call of the kernel in row kernel: arguments[k] and strides[k] are parameter k's",
+        "   element 0 and stride, in the kernel's parameter order and then the result's, as the typed",
+        "   batched call takes them (a parameter taken by value through a pointer to its values). Also",
+        "   KINEMA_INVALID_ARGUMENT, naming the kernel, for a row out of range or a kernel without a",
+        "   batched call, and with count > 0 for NULL arguments or strides. */",
+        "KINEMA_HOST_API KinemaStatus KinemaCallBatch(const KinemaModule* module, int32_t kernel, size_t count,",
+        "                                             void* const* arguments, const ptrdiff_t* strides,",
+        "                                             size_t* completed);",
+        "",
+    ]
+    for header, title in FAMILIES:
+        members = [e for e in family(all_exports, header) if batch_parameters(e) is not None]
+        if not members:
+            continue
+        out.append(banner(title))
+        for e in members:
+            params = [f"{t} {n}" for t, n in batch_c_params(batch_parameters(e))]
+            out.append(wrapped(f"KINEMA_HOST_API KinemaStatus Kinema{e.cname}Batch", params, ";"))
+        out.append("")
+    batchable = [e for e in all_exports if batch_parameters(e) is not None]
+    out += [
+        banner("Every batched call"),
+        "",
+        "/* Every kernel with a batched call, in the order of KINEMA_KERNEL_EXPORTS: X(Name, PARAMETERS),",
+        "   where PARAMETERS(P, S) spells the batched call's arrays in order as P(kind, element, name,",
+        "   position) separated by S(). kind is VALUE (the kernel takes it by value), POINTER (a record",
+        "   or float it reads or writes through a pointer) or RESULT (its result); element is the C",
+        "   type of one element. */",
+        f"#define KINEMA_BATCH_KERNEL_COUNT {len(batchable)}",
+        "#define KINEMA_BATCH_KERNELS(X) \\",
+    ]
+    out += [f"    X({e.cname}, KINEMA_BATCH_PARAMETERS_{e.cname}) \\" for e in batchable]
+    out.append("")
+    for e in batchable:
+        spelled = " S() ".join(f"P({p.kind}, {p.element}, {p.name}, {p.position})" for p in batch_parameters(e))
+        out.append(f"#define KINEMA_BATCH_PARAMETERS_{e.cname}(P, S) {spelled}")
+    out += ["", "#ifdef __cplusplus", "}", "#endif", "", "#endif", ""]
+    return "\n".join(out)
+
+
+def kernel_batches_source(all_exports):
+    out = [
+        f"// The batched C call of every kernel of values and records. Generated by {GENERATOR}.",
+        "",
+        "// clang-format off",
+        "",
+        '#include "host/c_batch.h"',
+        "",
+        'extern "C"',
+        "{",
+    ]
+    rows = []
+    for e in all_exports:
+        params = batch_parameters(e)
+        if params is None:
+            rows.append("nullptr")
+            continue
+        rows.append(f"&kinema::host::Batch<Kinema{e.cname}Fn>::Generic")
+        # The result first, then the kernel's parameters, as the template takes them.
+        ordered = [p for p in params if p.kind == "RESULT"] + [p for p in params if p.kind != "RESULT"]
+        args = ["module", str(e.index), "count", "completed"] + [f"{{{p.name}, {p.name}Stride}}" for p in ordered]
+        out += [
+            "",
+            wrapped(f"KinemaStatus Kinema{e.cname}Batch", [f"{t} {n}" for t, n in batch_c_params(params)], ""),
+            "{",
+            wrapped(f"    return kinema::host::Batch<Kinema{e.cname}Fn>::Run", args, ";"),
+            "}",
+        ]
+    out += ["", '} // extern "C"', ""]
+    out += [
+        "// The generic batched call of every export, in table order; nullptr where it has none.",
+        "const kinema::host::GenericBatch kinema::host::genericBatches[KINEMA_KERNEL_COUNT] = {",
+    ]
+    out += [f"    {row}," for row in rows]
+    out += ["};", ""]
+    return "\n".join(out)
+
+
 def direction(type_):
     if type_.startswith("const ") and type_.endswith("*"):
         return "read"
@@ -490,7 +675,9 @@ def reference_page(all_exports, formulas):
         "of `include/kinema/kernels.h`: `Float3` is `KinemaFloat3` there, and so on. Pointer parameters",
         "marked *read* are only read; those marked *written* are written and, where the notes say so,",
         "read first. A truth argument counts only bit 0 of its byte. Where a name has two exports, the",
-        "second is listed as `Name_2`.",
+        "second is listed as `Name_2`. A kernel whose parameters are values and records also has a",
+        "batched call, `Kinema<Name>Batch`, that runs it over many elements of strided arrays",
+        "(`kinema/kernel_batches.h`).",
         "",
     ]
     for header, title in FAMILIES:
@@ -504,7 +691,10 @@ def reference_page(all_exports, formulas):
             out += ["| Parameter | Type | |", "|---|---|---|"]
             for t, n in named_params(e):
                 out.append(f"| `{n}` | `{c_type(t)}` | {direction(t)} |")
-            out += ["", f"Result: {RESULT_WORDS[d.result]}.", "", "```"]
+            out += ["", f"Result: {RESULT_WORDS[d.result]}."]
+            if batch_parameters(e) is not None:
+                out += ["", f"Batched: `Kinema{e.cname}Batch`."]
+            out += ["", "```"]
             out += full_doc(e, formulas)
             out += ["```", ""]
     return "\n".join(out)
@@ -521,6 +711,8 @@ def outputs():
         "include/kinema/kernels.h": kernels_header(all_exports, formulas),
         "include/kinema/kernel_calls.h": kernel_calls_header(all_exports),
         "host/kernel_calls.cpp": kernel_calls_source(all_exports),
+        "include/kinema/kernel_batches.h": kernel_batches_header(all_exports),
+        "host/kernel_batches.cpp": kernel_batches_source(all_exports),
         "docs/kernels.md": reference_page(all_exports, formulas),
     }
 
