@@ -5,10 +5,13 @@
 #   libkinema-host-dev_<v>_<arch>.deb    headers, the .so link, the static library, pkg-config, CMake
 #   kinema-tools_<v>_<arch>.deb          kinema and its man page
 #   <each of the three with binaries>-dbgsym_<v>_<arch>.deb   their debug files, keyed by build-id
+#   python3-kinema_<v>_all.deb           the Python package over the installed library and module
 #   kinema_kernels-<v>-linux-x86_64.tar.gz, -linux-aarch64.tar.gz   the relocatable Linux trees,
 #                                        debug files in debug/
 #   kinema_kernels-<v>-windows-x64.zip   the DLL, its PDB, the reference DLL, kinema.exe, the host
 #                                        DLL and its import libraries, C headers
+#   kinema-<v>-py3-none-<platform>.whl   the Python package for Linux x86-64 and arm64 and Windows
+#                                        x64, each with the libraries it calls (scripts/build-wheels.sh)
 #   SHA256SUMS
 # It builds only what the packages hold, in build/linux, build/linux-arm64 and build/windows
 # (already built trees are reused). The version is the project version, with "+dirty" when the
@@ -112,6 +115,7 @@ gzip -9n < "$work/kinema.1" > "$doc/kinema.1.gz"
 export KINEMA_VERSION="$version" KINEMA_EMAIL="$email" KINEMA_DOC="$doc"
 packaging/debian/make-debs.sh amd64 build/linux "$work/amd64" "$out"
 packaging/debian/make-debs.sh arm64 build/linux-arm64 "$work/arm64" "$out"
+packaging/debian/make-python-deb.sh "$work/python" "$out"
 
 # Every file's time stamp the commit's.
 normalise_tree() {
@@ -145,12 +149,15 @@ cp build/windows/bin/kinema_kernels.dll build/windows/bin/kinema_kernels.pdb \
    build/windows/bin/kinema_kernels_reference.dll build/windows/bin/kinema.exe \
    build/windows/bin/kinema_host.dll "$win/bin/"
 cp build/windows/host/kinema_host.lib build/windows/host/libkinema_host.dll.a "$win/lib/"
-cp include/kinema/kernels.h include/kinema/kernel_calls.h include/kinema/host.h "$win/include/kinema/"
+cp include/kinema/*.h "$win/include/kinema/"  # the C interface, all the DLL exports
 cp docs/kernels.md CHANGELOG.md "$win/doc/"
 cp LICENSE "$win/doc/LICENSE.txt"
 copyright embedded > "$win/doc/NOTICES.txt"
 normalise_tree "$win"
 (cd "$work" && find "$zip_name" | sort | zip -X -q -9 "$out/$zip_name.zip" -@)
+
+# ---- the wheels ---------------------------------------------------------------------------------
+scripts/build-wheels.sh > "$work/wheels.log" 2>&1 || { cat "$work/wheels.log"; exit 1; }
 
 files="$(cd "$out" && ls | tr '\n' ' ')"
 if [ -n "$suffix" ]; then

@@ -6,10 +6,11 @@
 #   - what each file holds (tests/release/packages_test.py): each package's own files, exact
 #     relations, binaries of its architecture, stripped, debug files under their build-ids,
 #     machine-readable copyright files, the tarballs equal to the packaged files;
-#   - the amd64 set installed on this machine with apt-get (the library's arm64 packages beside it,
-#     through multiarch): kinema checks the installed module, the example consumer builds through
-#     CMake and through pkg-config from the installed files alone and runs; apt-get purge then
-#     leaves no file of the set behind;
+#   - the amd64 set and python3-kinema installed on this machine with apt-get (the library's arm64
+#     packages beside them, through multiarch): kinema checks the installed module, the example
+#     consumer builds through CMake and through pkg-config from the installed files alone and runs,
+#     the Python package calls the module through the system's library; apt-get purge then leaves
+#     no file of the set behind;
 #   - the arm64 packages and tarball unpacked: the example consumer cross-built against each tree
 #     and run under qemu-aarch64, and kinema check --nan-canonical on the packaged module;
 #   - the x86-64 tarball: the example built against it where it is unpacked (it is relocatable);
@@ -60,7 +61,7 @@ echo "test-packages: lintian: no error or warning on $(ls "$packages"/*.deb | wc
 # The set's own paths: every file and folder of the packages whose path names kinema (not the
 # folders they share with the system, such as /usr/lib), each looked for with what lies inside it,
 # so that a file made at run time in the set's folders counts too.
-debs=("$packages"/*_amd64.deb "$packages"/{kinema-kernels,libkinema-host1,libkinema-host-dev}_*_arm64.deb)
+debs=("$packages"/*_amd64.deb "$packages"/*_all.deb "$packages"/{kinema-kernels,libkinema-host1,libkinema-host-dev}_*_arm64.deb)
 installed=()
 for file in "${debs[@]}"; do
   installed+=("$(dpkg-deb -f "$file" Package):$(dpkg-deb -f "$file" Architecture)")
@@ -98,8 +99,34 @@ unset PKG_CONFIG_PATH PKG_CONFIG_LIBDIR
 cc -std=c99 -Wall -Werror examples/consumer.c -o "$work/consumer-installed" \
   -DKINEMA_EXPECTED_VERSION="\"$(pkg-config --modversion kinema_kernels)\"" $(pkg-config --cflags --libs kinema_kernels)
 "$work/consumer-installed" "$(pkg-config --variable=module kinema_kernels)" > /dev/null
+# The Python package from the installed files alone: the system's python3, no variable pointing
+# into the tree, the system's host library (python3-kinema bundles none).
+(cd "$work" && env -u PYTHONPATH -u KINEMA_HOST_LIBRARY -u KINEMA_MODULE /usr/bin/python3 - <<'EOF'
+import numpy, kinema
+assert kinema.__file__ == "/usr/lib/python3/dist-packages/kinema/__init__.py", kinema.__file__
+installed = "/usr/lib/x86_64-linux-gnu/kinema_kernels/libkinema_kernels.so"
+# The default module is the one the host library finds beside itself, kinema-kernels' module. A
+# host library that opens no default refuses a null path; the package then needs the path below.
+try:
+    default = kinema.Module()
+except kinema.ModuleError as error:
+    if "path is null" not in str(error):
+        raise
+    print("test-packages: this host library opens no default module; Python opens the installed one by its path")
+else:
+    assert default.distance_squared3(numpy.float32([1, 2, 3]), numpy.float32([4, 6, 3])) == 25
+    assert installed in open("/proc/self/maps").read(), "the default module is not the installed one"
+module = kinema.Module(installed)
+d = module.distance_squared3(numpy.float32([[1, 2, 3], [0, 0, 0]]), numpy.float32([4, 6, 3]))
+assert d.dtype == numpy.float32 and d.tolist() == [25.0, 61.0], d
+maps = open("/proc/self/maps").read()
+assert "/usr/lib/x86_64-linux-gnu/libkinema_host.so.1.0.0" in maps, "the system's host library is not loaded"
+EOF
+) || fail "the installed Python package does not call the installed module through the installed library"
+[ -n "$(find /usr/lib/python3/dist-packages/kinema -name '*.pyc')" ] || fail "python3-kinema was not byte-compiled when installed"
 echo "test-packages: apt-get installs ${#installed[@]} packages; kinema checks the installed module;" \
-     "the example builds from the installed files by CMake and pkg-config and runs"
+     "the example builds from the installed files by CMake and pkg-config and runs; the Python package" \
+     "calls the installed module through the installed library"
 purge || { cat "$work/purge.log"; fail "apt-get purge fails"; }
 trap - EXIT
 left="$(set_files)"

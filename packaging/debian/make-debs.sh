@@ -135,7 +135,7 @@ for package in "${!build_ids[@]}"; do
   ln -s "$package" "$root/usr/share/doc/$package-dbgsym"
   multi_arch=(-UMulti-Arch)
   [ "$(dpkg-deb -f "$out/${package}_${version}_$arch.deb" Multi-Arch)" != same ] || multi_arch=(-DMulti-Arch=same)
-  dpkg-gencontrol -p"$package" -P"$root" "${common[@]}" -DPackage="$package-dbgsym" \
+  dpkg-gencontrol -p"$package" -P"$root" "${common[@]}" -Vshlibs:Depends= -DPackage="$package-dbgsym" \
     -DDepends="$package (= $version)" -URecommends -USuggests -UPre-Depends -UProvides -UConflicts -UBreaks \
     -UReplaces -UEnhances -UBuilt-Using -DSection=debug -DPriority=optional -DAuto-Built-Package=debug-symbols \
     -DBuild-Ids="${build_ids[$package]}" -DDescription="debug symbols for $package" "${multi_arch[@]}"

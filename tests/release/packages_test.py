@@ -14,7 +14,9 @@
 - every copyright file is machine-readable (Debian's format, parsed strictly) with the MIT
   licence of LICENSE and SLEEF's BSL-1.0, and every lintian override carries its reason;
 - each Linux tarball holds exactly its architecture's packaged files, and the zip the licence and
-  the notices naming SLEEF's code inside the Windows binaries.
+  the notices naming SLEEF's code inside the Windows binaries;
+- python3-kinema, one package for both architectures, holds the Python package and no library, tied
+  to this release of the library and the module; every wheel carries the MIT licence and SLEEF's.
 """
 
 import glob
@@ -241,6 +243,63 @@ def check_zip(packages, version):
     print(f"packages: {name}.zip carries LICENSE and the notices of SLEEF's code in its binaries")
 
 
+def check_python_package(packages, version, scratch):
+    deb = Deb(os.path.join(packages, f"python3-kinema_{version}_all.deb"), scratch)
+    site = "usr/lib/python3/dist-packages/"
+    for path in ("kinema/__init__.py", "kinema/_library.py", "kinema/_version.py", "kinema/py.typed"):
+        if site + path not in deb.files:
+            fail(f"python3-kinema: {site + path} is missing")
+    if f'VERSION = "{version}"' not in deb.files[site + "kinema/_version.py"][1].decode():
+        fail(f"python3-kinema: kinema/_version.py does not say {version}")
+    for path in deb.files:
+        if path.startswith(site) and not path.startswith((site + "kinema/", site + "kinema-")):
+            fail(f"python3-kinema: {path} is outside the package's folders")
+        if re.search(r"\.(so(\.\d+)*|dll)$|__pycache__|/RECORD$", path):
+            fail(f"python3-kinema: {path} is shipped (a bundled library, a byte-compiled file or an installer's record)")
+    metadata = [content for path, (kind, content) in deb.files.items() if path.endswith(".dist-info/METADATA")]
+    if len(metadata) != 1 or b"\nLicense: MIT\n" not in metadata[0]:
+        fail("python3-kinema: no dist-info METADATA giving the licence MIT")
+    got = [relation.strip() for relation in deb.fields["Depends"].split(",")]
+    for name in ("libkinema-host1", "kinema-kernels"):
+        for bound in (f"{name} (>= {version})", f"{name} (<< {version}.1~)"):
+            if bound not in got:
+                fail(f"python3-kinema: Depends {deb.fields['Depends']!r} lacks {bound!r}")
+    if not any(relation.startswith("python3:any") for relation in got) or deb.fields["Architecture"] != "all":
+        fail(f"python3-kinema: Architecture {deb.fields['Architecture']}, Depends {deb.fields['Depends']!r}")
+    check_copyright(os.path.join(deb.root, "usr/share/doc/python3-kinema/copyright"), "python3-kinema",
+                    {site + "kinema/__init__.py": "MIT"})
+    scripts = run("dpkg-deb", "-I", deb.path)
+    if "postinst" not in scripts or "prerm" not in scripts:
+        fail("python3-kinema: no postinst and prerm to byte-compile the package and to remove what that makes")
+    print("packages: python3-kinema holds the Python package alone, tied to this release's library and module")
+
+
+def check_wheels(packages, version):
+    wheels = sorted(glob.glob(os.path.join(packages, "kinema-*.whl")))
+    platforms = [re.sub(r"^kinema-[^-]+-py3-none-(.+)\.whl$", r"\1", os.path.basename(wheel)) for wheel in wheels]
+    if sorted(re.sub(r"manylinux_2_\d+_", "manylinux_", p) for p in platforms) != [
+            "manylinux_aarch64", "manylinux_x86_64", "win_amd64"]:
+        fail(f"{packages}: wheels for {platforms}")
+    with open(os.path.join(ROOT, "LICENSE"), "rb") as data:
+        mit = data.read()
+    with open(os.path.join(ROOT, "packaging", "licenses", "BSL-1.0.txt")) as data:
+        bsl = license_text(data.read())
+    for wheel in wheels:
+        with zipfile.ZipFile(wheel) as archive:
+            names = archive.namelist()
+            info = [name for name in names if re.match(r"kinema-[^/]+\.dist-info/", name)]
+            if not any(archive.read(name) == mit for name in info if name.endswith("/LICENSE")):
+                fail(f"{os.path.basename(wheel)}: no dist-info LICENSE holding the MIT licence")
+            metadata = archive.read(next(name for name in info if name.endswith("/METADATA")))
+            if b"\nLicense: MIT\n" not in metadata or f"\nVersion: {version}\n".encode() not in metadata:
+                fail(f"{os.path.basename(wheel)}: its METADATA does not give the licence MIT and the version {version}")
+            # The notices may quote the licence as a copyright file does: " ." for an empty line.
+            notices = re.sub(r"(?m)^ \.$", "", archive.read("kinema/NOTICES.txt").decode())
+            if bsl not in license_text(notices):
+                fail(f"{os.path.basename(wheel)}: kinema/NOTICES.txt lacks SLEEF's licence, whose code it carries")
+    print(f"packages: {len(wheels)} wheels carry the MIT licence and SLEEF's")
+
+
 def main(packages):
     deb_names = [os.path.basename(path) for path in glob.glob(os.path.join(packages, "*.deb"))]
     versions = [match.group(1) for match in (re.match(r"kinema-kernels_(.+)_amd64\.deb$", name) for name in deb_names) if match]
@@ -264,7 +323,9 @@ def main(packages):
             if differing:
                 fail(f"{package}: Multi-Arch: same, but amd64 and arm64 differ in {differing}")
         print("packages: the Multi-Arch: same packages share their common files byte for byte")
+        check_python_package(packages, version, scratch)
     check_zip(packages, version)
+    check_wheels(packages, version)
 
 
 if __name__ == "__main__":
