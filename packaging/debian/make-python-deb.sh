@@ -6,10 +6,10 @@
 # The package is built from python/ as a pure wheel (py3-none-any: no library inside) and laid
 # out where Debian's python3 finds it, /usr/lib/python3/dist-packages/, with its metadata
 # (dist-info) but without the RECORD an installer keeps for itself (dpkg owns these files) and the
-# licence (in the copyright file, as Debian has it). The
-# byte-compiled files are made after installing and removed before removing, as Debian's
-# dh_python3 arranges, so that apt-get purge leaves no __pycache__ behind. The environment is
-# make-debs.sh's (KINEMA_VERSION, KINEMA_EMAIL, KINEMA_DOC, SOURCE_DATE_EPOCH).
+# licence (in the copyright file, as Debian has it). The byte-compiled files are made after
+# installing and removed before removing, as Debian's dh_python3 arranges, so that apt-get purge
+# leaves no __pycache__ behind. The environment is make-debs.sh's (KINEMA_VERSION, KINEMA_EMAIL,
+# KINEMA_DOC, SOURCE_DATE_EPOCH).
 set -euo pipefail
 [ $# -eq 2 ] || { sed -n '2,11p' "$0" >&2; exit 2; }
 source="$(cd "$(dirname "$0")/../.." && pwd)"
