@@ -11,7 +11,7 @@
 # leaves no __pycache__ behind. The environment is make-debs.sh's (KINEMA_VERSION, KINEMA_EMAIL,
 # KINEMA_DOC, SOURCE_DATE_EPOCH).
 set -euo pipefail
-[ $# -eq 2 ] || { sed -n '2,11p' "$0" >&2; exit 2; }
+[ $# -eq 2 ] || { sed -n '2,12p' "$0" >&2; exit 2; }
 source="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(realpath -m "$1")" out="$(realpath -m "$2")"
 version="$KINEMA_VERSION"
