@@ -32,11 +32,9 @@ extern "C" KinemaStatus KinemaOpenModule(const char* path, KinemaModule** module
     if (module == nullptr)
         return Fail(KINEMA_INVALID_ARGUMENT, "kinema.InvalidArgument", "KinemaOpenModule: module is null");
     *module = nullptr;
-    if (path == nullptr)
-        return Fail(KINEMA_INVALID_ARGUMENT, "kinema.InvalidArgument", "KinemaOpenModule: path is null");
     try
     {
-        *module = new KinemaModule{kinema::host::Module(path)};
+        *module = new KinemaModule{path != nullptr ? kinema::host::Module(path) : kinema::host::Module()};
         return KINEMA_OK;
     }
     catch (const kinema::host::ModuleRefused& refused)

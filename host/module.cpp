@@ -189,6 +189,8 @@ Module::Module(const std::string& path) : state_(std::make_unique<State>())
     state_->Use(instance);
 }
 
+Module::Module() : Module(DefaultModulePath()) {}
+
 Module::Module(const std::string& path, const EngineFunctions& engine) : state_(std::make_unique<State>())
 {
     state_->path = path;

@@ -11,6 +11,7 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 #endif
 
@@ -24,7 +25,50 @@ namespace
 constexpr const char ModuleFileName[] = "kinema_kernels.dll";
 #else
 constexpr const char ModuleFileName[] = "libkinema_kernels.so";
+// Where an installed tree keeps the module: <libdir>/kinema_kernels/, beside the host library
+// in <libdir> (lib/<multiarch triplet>), whose path from <prefix>/bin the build passes in.
+constexpr const char InstalledModuleDirectory[] = "kinema_kernels";
+#ifndef KINEMA_INSTALL_LIBDIR
+#define KINEMA_INSTALL_LIBDIR "lib"
 #endif
+#endif
+
+// The file this library's code was loaded from: the shared library (the DLL), or the program it
+// is linked into.
+struct HostLibraryFile
+{
+    std::filesystem::path path;
+    bool program = false;
+};
+
+HostLibraryFile FindHostLibraryFile()
+{
+    static const int inThisLibrary = 0;
+#if defined(_WIN32)
+    HMODULE handle = nullptr;
+    char buffer[MAX_PATH];
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCSTR>(&inThisLibrary), &handle))
+    {
+        const DWORD length = GetModuleFileNameA(handle, buffer, MAX_PATH);
+        if (length > 0 && length < MAX_PATH)
+            return {std::filesystem::path(std::string(buffer, length)), handle == GetModuleHandleA(nullptr)};
+    }
+    return {std::filesystem::path(ExecutableDirectory()) / "kinema_host", true};
+#else
+    Dl_info info{};
+    link_map* map = nullptr;
+    // The program's own entry has an empty name; the loader's name of a library may be relative.
+    if (dladdr1(&inThisLibrary, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) != 0 &&
+        map != nullptr && map->l_name != nullptr && map->l_name[0] != '\0')
+    {
+        std::error_code ignored;
+        return {std::filesystem::absolute(map->l_name, ignored), false};
+    }
+    return {std::filesystem::read_symlink("/proc/self/exe"), true};
+#endif
+}
 
 } // namespace
 
@@ -80,11 +124,39 @@ void* ModuleFile::FindOrThrow(const char* name) const
     return address;
 }
 
+std::vector<std::string> ModulePlacesBesideHostLibrary()
+{
+    const HostLibraryFile host = FindHostLibraryFile();
+    const std::filesystem::path directory = host.path.parent_path();
+#if defined(_WIN32)
+    return {(directory / ModuleFileName).string()};
+#else
+    std::vector<std::string> places{(directory / InstalledModuleDirectory / ModuleFileName).string(),
+                                    (directory / ModuleFileName).string()};
+    if (host.program) // installed in <prefix>/bin
+        places.push_back(
+            (directory / ".." / KINEMA_INSTALL_LIBDIR / InstalledModuleDirectory / ModuleFileName)
+                .lexically_normal()
+                .string());
+    return places;
+#endif
+}
+
 std::string DefaultModulePath()
 {
     if (const char* chosen = std::getenv("KINEMA_MODULE"); chosen != nullptr && *chosen != '\0')
         return chosen;
-    return (std::filesystem::path(ExecutableDirectory()) / ModuleFileName).string();
+    const std::vector<std::string> places = ModulePlacesBesideHostLibrary();
+    std::string tried;
+    for (const std::string& place : places)
+    {
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(place, ignored)) return place;
+        tried += (tried.empty() ? "" : ", ") + place;
+    }
+    throw ModuleRefused("no kinema_kernels module: the environment variable KINEMA_MODULE names none, and "
+                        "none is installed beside the host library (" +
+                        tried + ")");
 }
 
 std::unique_ptr<ModuleFile> LoadPrivateCopy(const std::string& path)

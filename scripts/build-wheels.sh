@@ -8,8 +8,8 @@
 # Python 3 from 3.7 on, no extension module (the package calls the libraries through ctypes).
 # The Linux tags are manylinux_2_<g>: g is the newest glibc symbol version the bundled files
 # need (checked here), and they need nothing else outside the manylinux set (libstdc++,
-# libgcc_s, libm, libc) but SLEEF, which the wheel carries. It builds only what is missing in
-# build/linux, build/linux-arm64 and build/windows (scripts/build-wheels.sh linux builds one).
+# libgcc_s, libm, libc) but SLEEF, which the wheel carries. It brings the libraries up to date
+# in build/linux, build/linux-arm64 and build/windows (scripts/build-wheels.sh linux: one).
 # Built offline from Debian's python3-build and python3-setuptools; every time stamp is the
 # last commit's (SOURCE_DATE_EPOCH), files go in a fixed order: one commit gives the same bytes.
 set -euo pipefail
@@ -37,17 +37,13 @@ glibc_floor() {
   "$objdump" -T "$@" | grep -o 'GLIBC_2\.[0-9]*' | sed 's/GLIBC_2\.//' | sort -n | tail -n 1
 }
 
-# Builds what a platform's wheel bundles, unless its build tree has it already.
+# Brings what a platform's wheel bundles up to date in its build tree (configured first if
+# the tree is new; an up-to-date tree builds nothing).
 ensure_built() {
-  local preset=$1; shift
-  local missing=false file
-  for file in "$@"; do [ -e "$file" ] || missing=true; done
-  if $missing; then
-    echo "build-wheels: building $preset"
-    cmake --preset "$preset" > /dev/null
-    cmake --build "build/$preset" -j "$(nproc)" --target kinema_module kinema_host > "build/wheel-build-$preset.log" 2>&1 ||
-      { tail -n 30 "build/wheel-build-$preset.log"; echo "build-wheels: the $preset build failed" >&2; exit 1; }
-  fi
+  local preset=$1
+  [ -f "build/$preset/CMakeCache.txt" ] || cmake --preset "$preset" > /dev/null
+  cmake --build "build/$preset" -j "$(nproc)" --target kinema_module kinema_host > "build/wheel-build-$preset.log" 2>&1 ||
+    { tail -n 30 "build/wheel-build-$preset.log"; echo "build-wheels: the $preset build failed" >&2; exit 1; }
 }
 
 notices() {
@@ -100,7 +96,7 @@ for platform in "${platforms[@]}"; do
       if [ "$platform" = linux ]; then arch=x86_64 triplet=x86_64-linux-gnu tools=""; else
         arch=aarch64 triplet=aarch64-linux-gnu tools="aarch64-linux-gnu-"; fi
       bin="build/$platform/bin"
-      ensure_built "$platform" "$bin/libkinema_host.so.1" "$bin/libkinema_kernels.so"
+      ensure_built "$platform"
       host="$(stripped "${tools}strip" "$(readlink -f "$bin/libkinema_host.so.1")" "$arch")"
       module="$(stripped "${tools}strip" "$bin/libkinema_kernels.so" "$arch")"
       sleef="$(readlink -f "/usr/lib/$triplet/libsleef.so.3")"
@@ -109,7 +105,7 @@ for platform in "${platforms[@]}"; do
         "$sleef" libsleef.so.3
       ;;
     windows)
-      ensure_built windows build/windows/bin/kinema_host.dll build/windows/bin/kinema_kernels.dll
+      ensure_built windows
       wheel win_amd64 build/windows/bin/kinema_host.dll kinema_host.dll \
         build/windows/bin/kinema_kernels.dll kinema_kernels.dll
       ;;

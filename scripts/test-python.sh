@@ -19,7 +19,7 @@ PYTHONPATH="$root/python" KINEMA_HOST_LIBRARY="$root/build/linux/bin/libkinema_h
   "$python3" -m pytest -q -p no:cacheprovider "$root/python/tests"
 
 scripts/build-wheels.sh > build/wheels.log 2>&1 || { cat build/wheels.log; exit 1; }
-wheel_of() { ls build/packages/kinema-*-py3-none-"$1".whl; }
+wheel_of() { ls build/packages/kinema-*-py3-none-$1.whl; }  # $1 unquoted: a glob
 linux_wheel="$(wheel_of 'manylinux_2_*_x86_64')"
 arm_wheel="$(wheel_of 'manylinux_2_*_aarch64')"
 windows_wheel="$(wheel_of win_amd64)"

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 namespace
@@ -382,8 +383,74 @@ TEST(HostModule, RefusesWhatIsNotOneOfOurModulesSayingWhy)
             std::filesystem::remove(c.path, ignored);
         }
     }
-    KinemaModule* opened = nullptr;
-    EXPECT_EQ(KinemaOpenModule(nullptr, &opened), KINEMA_INVALID_ARGUMENT);
+}
+
+// KINEMA_MODULE set to value (nullptr: unset) while it lives.
+class ModuleVariable
+{
+  public:
+    explicit ModuleVariable(const char* value)
+    {
+        if (const char* old = std::getenv("KINEMA_MODULE")) saved_ = old;
+        Set(value);
+    }
+    ~ModuleVariable() { Set(saved_ ? saved_->c_str() : nullptr); }
+
+  private:
+    static void Set(const char* value)
+    {
+#if defined(_WIN32)
+        _putenv_s("KINEMA_MODULE", value != nullptr ? value : ""); // empty removes it
+#else
+        if (value != nullptr)
+            setenv("KINEMA_MODULE", value, 1);
+        else
+            unsetenv("KINEMA_MODULE");
+#endif
+    }
+    std::optional<std::string> saved_;
+};
+
+// Without a path, C++ and C open the file KINEMA_MODULE names, else the module beside the host
+// library: here linked into the suite, so the one beside the suite, which the recording engine has
+// started and which is therefore only looked up, not opened. tests/default_module_test.py opens it
+// through the shared library moved into installed and build-tree layouts, and away from any module.
+TEST(HostModule, TheDefaultModuleIsTheOneKinemaModuleNamesElseTheOneBesideTheLibrary)
+{
+    const std::string beside =
+        (std::filesystem::path(kinema::host::ExecutableDirectory()) /
+         (kinema::host::NativeFormat == kinema::host::BinaryFormat::Elf64 ? "libkinema_kernels.so"
+                                                                          : "kinema_kernels.dll"))
+            .string();
+    for (const char* unset : {static_cast<const char*>(nullptr), ""})
+    {
+        const ModuleVariable variable(unset);
+        EXPECT_EQ(kinema::host::DefaultModulePath(), beside)
+            << (unset ? "an empty variable counts as none" : "");
+    }
+
+    {
+        const ModuleVariable variable(test::HostModulePath().c_str());
+        KinemaModule* opened = nullptr;
+        ASSERT_EQ(KinemaOpenModule(nullptr, &opened), KINEMA_OK) << KinemaLastErrorMessage();
+        const KinemaFloat3 a{1, 2, 3}, b{4, 6, 3};
+        float d = 0;
+        EXPECT_EQ(KinemaDistanceSquared3(opened, &a, &b, &d), KINEMA_OK);
+        EXPECT_EQ(d, 25.0f);
+        KinemaCloseModule(opened);
+        const Module module;
+        EXPECT_EQ(module.Path(), test::HostModulePath());
+        EXPECT_EQ(module.Kernels().DistanceSquared3(&a, &b), 25.0f);
+    }
+
+    const std::string missing = (std::filesystem::temp_directory_path() / "kinema-no-such-module").string();
+    const ModuleVariable variable(missing.c_str());
+    KinemaModule* opened = reinterpret_cast<KinemaModule*>(1);
+    EXPECT_EQ(KinemaOpenModule(nullptr, &opened), KINEMA_REFUSED);
+    EXPECT_EQ(opened, nullptr);
+    EXPECT_NE(std::string(KinemaLastErrorMessage()).find(missing), std::string::npos)
+        << KinemaLastErrorMessage();
+    EXPECT_THROW(Module(), ModuleRefused);
 }
 
 // The contract's rules, on the facts of a file that keeps it.

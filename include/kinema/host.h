@@ -42,12 +42,16 @@ extern "C"
         KINEMA_ABORTED = 1, /* the kernel left through its failure report */
         KINEMA_REFUSED = 2, /* the file is missing, malformed or not a module of ours */
         KINEMA_INVALID_ARGUMENT =
-            3,            /* a null module, pointer or path, or an array with no elements behind it */
+            3,            /* a null module or pointer, or an array with no elements behind it */
         KINEMA_FAILED = 4 /* anything else, such as running out of memory */
     } KinemaStatus;
 
     /* Checks the file, loads it and starts it (once per process, however often it is opened).
-       On failure *module is NULL and the last error says why. */
+       On failure *module is NULL and the last error says why. A NULL path opens the default
+       module: the file the environment variable KINEMA_MODULE names, else the one installed beside
+       this host library (kinema_kernels/libkinema_kernels.so or libkinema_kernels.so in the
+       library's directory; kinema_kernels.dll beside kinema_host.dll), or refuses with
+       KINEMA_REFUSED and a message naming both places. */
     KINEMA_HOST_API KinemaStatus KinemaOpenModule(const char* path, KinemaModule** module);
 
     /* Closes what KinemaOpenModule opened; NULL is ignored. No call may be running in it. */

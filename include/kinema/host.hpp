@@ -195,8 +195,19 @@ class ModuleFile
 // start-up state, whatever the process did with other instances.
 std::unique_ptr<ModuleFile> LoadPrivateCopy(const std::string& path);
 
-// KINEMA_MODULE when it names a file, else the module built beside the running executable.
+// The module a caller gets without naming one: the file the environment variable KINEMA_MODULE
+// names when it is set (and not empty), else the first that exists of the places beside this
+// host library's own file (the shared library or DLL, or the program it is linked into): on Linux
+// <dir>/kinema_kernels/libkinema_kernels.so (an installed tree: the library in <prefix>/<libdir>),
+// <dir>/libkinema_kernels.so (a build tree, a Python wheel) and, for a program linking the static
+// library, <dir>/../<libdir>/kinema_kernels/libkinema_kernels.so (the program in <prefix>/bin);
+// on Windows <dir>\kinema_kernels.dll. Found from the library's file, so a moved
+// tree still works. Throws ModuleRefused naming both, the variable and the places, when neither
+// gives a file.
 std::string DefaultModulePath();
+
+// The places DefaultModulePath looks beside the host library, in order.
+std::vector<std::string> ModulePlacesBesideHostLibrary();
 
 // The directory of the running executable.
 std::string ExecutableDirectory();
@@ -215,6 +226,9 @@ class Module
     // export exactly the module's names, is a DLL with imports, an entry point or an export
     // without unwind information, or asks the engine for a function this library does not have.
     explicit Module(const std::string& path);
+    // The default module (DefaultModulePath): the one KINEMA_MODULE names, else the one installed
+    // beside this library. Refuses with ModuleRefused naming both places when there is none.
+    Module();
     // The same checks, then a private copy of the file (LoadPrivateCopy) loaded and started with
     // engine's functions instead of this library's: an instance no other Module shares, for
     // tools and tests that stand in for part of the engine.

@@ -18,8 +18,8 @@ def pytest_report_header(config):
 
 @pytest.fixture(scope="session")
 def module():
-    path = os.environ.get("KINEMA_MODULE")
-    return kinema.Module(path) if path else kinema.default_module()
+    """The default module, the one the package-level functions use."""
+    return kinema.default_module()
 
 
 # No example database: runs leave nothing behind in the tree or the installed package.

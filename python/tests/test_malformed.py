@@ -34,7 +34,7 @@ def arrays(draw):
 def argument(draw):
     return draw(st.one_of(
         st.floats(allow_nan=True, allow_infinity=True), st.integers(-2 ** 40, 2 ** 40), st.integers(-3, 40),
-        st.booleans(), st.none(), st.text(max_size=3),
+        st.booleans(), st.none(), st.sampled_from(["", "1.5", "x", b"\x00"]),
         st.lists(st.floats(width=32), max_size=8),
         arrays(),
         st.builds(lambda n, lo, hi: ("engine", n, lo, hi), st.integers(0, 6), st.integers(-2, 7), st.integers(-2, 7)),
