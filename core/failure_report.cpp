@@ -2,6 +2,7 @@
 
 #include "core/engine_array.h"
 #include "core/host_entries.h"
+#include "core/report_names.h"
 
 namespace kinema
 {
@@ -9,12 +10,14 @@ namespace kinema
 namespace
 {
 
+// The report type is one of the names the engine defines (generated from the engine names file);
+// the argument-null refusal, which no caller in the module can reach, keeps its own.
+constexpr const char IndexOutOfRange[] = KINEMA_INDEX_OUT_OF_RANGE_NAME;
+constexpr const char ArgumentNull[] = "System.ArgumentNullException";
+
 // The buffers below start as an empty text, not zero-filled: AppendText reads no further than
 // the first NUL, and a zero fill of a whole buffer would be a call to memset on compilers that
 // do not inline it (gcc for AArch64), which the module does not link.
-constexpr const char IndexOutOfRange[] = "System.IndexOutOfRangeException";
-constexpr const char ArgumentNull[] = "System.ArgumentNullException";
-
 // The longest plain message has two 11-character numbers: 58 characters and the NUL.
 constexpr std::size_t PlainMessageCapacity = 59;
 // The longest restricted-range line has three 11-character numbers: 106 characters and the

@@ -1,5 +1,6 @@
 // Failure reports: the only failure any kernel reports is an index outside an engine
-// array's allowed range. It leaves through abortEntry with an exception type name and a
+// array's allowed range. It leaves through abortEntry with an exception type name (the engine
+// names file's index_out_of_range, "System.IndexOutOfRangeException" by default) and a
 // NUL-terminated ASCII message, and never returns.
 #pragma once
 

@@ -1,5 +1,5 @@
 // The module's kernel exports as typed tags, for the code above the module that calls them: the
-// tests, benchmarks, fuzz targets, command-line tool, demonstration and digest tool. Internal to
+// tests, benchmarks, fuzz targets, command-line tool (its digest corpus) and demonstration. Internal to
 // the tree (not installed): it names the kernels' C++ bodies, whose types are the exports' own.
 //
 //   const auto distance = kinema::exports::Kernel<kinema::exports::DistanceSquared3>(module);

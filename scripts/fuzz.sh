@@ -2,7 +2,7 @@
 # Runs the fuzz targets (built by scripts/build.sh linux-fuzz), each for SECONDS (default 60),
 # starting from the committed seed corpus:
 #
-#   scripts/fuzz.sh [SECONDS] [jobs|sampling|polyline|module_file|call_arguments ...]
+#   scripts/fuzz.sh [SECONDS] [jobs|sampling|polyline|module_file|call_arguments|serve_requests ...]
 #
 # The committed corpus (fuzz/corpus/<target>) is only read; module_file is seeded instead with
 # the module files built (build/linux, build/windows when built) and their truncations. Inputs
@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(jobs sampling polyline module_file call_arguments)
+[ ${#targets[@]} -eq 0 ] && targets=(jobs sampling polyline module_file call_arguments serve_requests)
 
 build=build/linux-fuzz
 mkdir -p "$build/findings"

@@ -20,6 +20,8 @@ packages=(
   python3-numpy python3-pytest python3-hypothesis  # the Python package and its tests
   python3-dask python3-distributed         # the farm example: a path set baked on a local cluster
   python3-build python3-setuptools python3-wheel python3-venv  # its wheels, installed in a fresh venv
+  libcpp-httplib-dev nlohmann-json3-dev    # kinema serve: its HTTP server and JSON
+  chromium chromium-driver python3-selenium  # kinema serve's page, tested in headless Chromium
 )
 # The arm64 build links the arm64 SLEEF, installed beside the amd64 one through multiarch.
 # GoogleTest needs nothing per architecture: the suite builds it from the googletest sources.

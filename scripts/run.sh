@@ -101,4 +101,12 @@ scripts/wine-run.sh build/windows/bin/kinema_demo.exe | tr -d '\r'
 
 mkdir -p build/gallery
 build/linux/bin/kinema plot gallery --out build/gallery/index.html > /dev/null
+# kinema serve's page, photographed in headless Chromium for the gallery (where the browser is).
+if build/linux/bin/kinema serve --help > /dev/null 2>&1 && [ -x /usr/bin/chromedriver ]; then
+  /usr/bin/python3 tests/serve/serve_browser_test.py --tool build/linux/bin/kinema --module "$linux_module" \
+    --work build/serve-screenshot --screenshot build/gallery/serve.png Page.test_a_screenshot_for_the_gallery \
+    > build/run-serve-screenshot.log 2>&1 || echo "run: the page's screenshot failed (build/run-serve-screenshot.log)"
+fi
 echo "run: plot gallery written to $(pwd)/build/gallery/index.html"
+echo "run: to choose kernel parameters against the exact bits in a browser: build/linux/bin/kinema serve"
+echo "     (then open the address it prints, http://127.0.0.1:8127/; Ctrl-C stops it)"

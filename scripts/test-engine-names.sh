@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The engine names come from one file, and a build can take another: the generator refuses
-# broken names files; the Linux module exports and resolves the names of module/engine_names.txt;
-# a build with tests/engine_names/probe_names.txt (the linux-probe-names preset: the module and
-# the command-line tool only) exports and resolves the probe names instead and computes the
-# golden digests; and the default tool refuses that probe module as not ours, naming the
-# missing and extra exports. Run after scripts/build.sh linux.
+# broken names files; the Linux module exports, resolves and reports the names of
+# module/engine_names.txt; a build with tests/engine_names/probe_names.txt (the linux-probe-names
+# preset: the module, its reference build, the command-line tool and the test suite) exports,
+# resolves and reports the probe names instead, computes the golden digests and passes the
+# suite, whose host library and recording engine speak the probe names too; and the default
+# tool refuses that probe module as not ours, naming the missing and extra exports. Run after
+# scripts/build.sh linux.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 check=tests/engine_names/check_engine_names.py
@@ -26,7 +28,8 @@ rm -rf build/engine-names-refused
 python3 "$check" --module build/linux/bin/libkinema_kernels.so --names module/engine_names.txt --export-table "$table"
 
 cmake --preset linux-probe-names > /dev/null
-cmake --build --preset linux-probe-names -j "$(nproc)" --target kinema kinema_module_reference > build/linux-probe-names.log 2>&1 ||
+cmake --build --preset linux-probe-names -j "$(nproc)" --target kinema kinema_module_reference kinema_tests \
+  > build/linux-probe-names.log 2>&1 ||
   { tail -n 40 build/linux-probe-names.log; exit 1; }
 probe=build/linux-probe-names/bin
 for module in libkinema_kernels.so libkinema_kernels_reference.so; do
@@ -34,6 +37,12 @@ for module in libkinema_kernels.so libkinema_kernels_reference.so; do
   digests=$("$probe/kinema" check "$probe/$module" | tail -n 1)
   echo "$module, kinema check: $digests"
 done
+
+# The suite under the probe names: every test takes the names it expects from the generated
+# header, so it must pass with any names file.
+"$probe/kinema_tests" --gtest_brief=1 > build/linux-probe-names-tests.log 2>&1 ||
+  { tail -n 60 build/linux-probe-names-tests.log; echo "test-engine-names: the suite fails under the probe names" >&2; exit 1; }
+echo "kinema_tests under the probe names: $(grep -E '^\[  PASSED  \]' build/linux-probe-names-tests.log)"
 
 # The default tool and host refuse the probe module: every start-up name is missing, and the
 # probe's are extra.

@@ -4,6 +4,7 @@
 
 #include "core/host_entries.h"
 #include "jobs/baked_curve.h"
+#include "module/engine_names.h"
 #include "tests/test_support.h"
 
 #include <limits>
@@ -99,7 +100,7 @@ TEST(BakedCurve, InterpolatesAsStartPlusOffsetTimesSpan)
 
 TEST(BakedCurve, ReportsTheIndexItCouldNotRead)
 {
-    constexpr char IndexOutOfRange[] = "System.IndexOutOfRangeException";
+    constexpr char IndexOutOfRange[] = KINEMA_INDEX_OUT_OF_RANGE_NAME;
     const struct
     {
         const char* label;

@@ -2,6 +2,7 @@
    failure must come back as a status through these C frames. */
 
 #include "kinema/host.h"
+#include "module/engine_names.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -30,7 +31,7 @@ int RunFromC(const char* modulePath, float* distance, char* abortMessage, int ca
     const KinemaStatus status =
         KinemaSampleTrimmedSegment(module, &start, &end, 1.0f, 1.0f, &view, &accepted);
     KinemaCloseModule(module);
-    if (status != KINEMA_ABORTED || strcmp(KinemaLastErrorType(), "System.IndexOutOfRangeException") != 0)
+    if (status != KINEMA_ABORTED || strcmp(KinemaLastErrorType(), KINEMA_INDEX_OUT_OF_RANGE_NAME) != 0)
     {
         snprintf(abortMessage, (size_t)capacity, "segment: status %d, %s", (int)status,
                  KinemaLastErrorType());

@@ -169,13 +169,18 @@ TEST_F(VectorTests, AngleBetweenDegrees3)
         kernel(&a, &b, &result);
         return result;
     };
-    EXPECT_NEAR(angle({1, 0, 0}, {0, 1, 0}), 90.0f, 1e-4f);
-    EXPECT_NEAR(angle({1, 0, 0}, {-1, 0, 0}), 180.0f, 1e-4f);
-    EXPECT_NEAR(angle({1, 0, 0}, {1, 1, 0}), 45.0f, 1e-4f);
+    // The angles come out exact. SLEEF's acos of 0 and of -1 are the floats nearest pi/2 and pi
+    // (0x3FC90FDB, 0x40490FDB); times 57.29578 (0x42652EE1) they are 90.0000036 and 180.0000071,
+    // each within half an ulp of 90 and 180. For (1, 1, 0), den = sqrt(2) = 0x3FB504F3 and
+    // c = 1 / den = 0x3F3504F3; SLEEF's acos of it is 0x3F490FDA (one ulp below the nearest
+    // float), and 0.78539813 x 57.29578 = 44.9999984 rounds to 45.
+    EXPECT_EQ(Bits(angle({1, 0, 0}, {0, 1, 0})), 0x42B40000u) << "90";
+    EXPECT_EQ(Bits(angle({1, 0, 0}, {-1, 0, 0})), 0x43340000u) << "180";
+    EXPECT_EQ(Bits(angle({1, 0, 0}, {1, 1, 0})), 0x42340000u) << "45";
     EXPECT_TRUE(SameFloat(0.0f, angle({1, 0, 0}, {0, 0, 0}))) << "zero vector";
     EXPECT_TRUE(SameFloat(0.0f, angle({NaN, 0, 0}, {0, 1, 0}))) << "NaN passes the guard, then clamps to 1";
     // |a|^2 |b|^2 overflows: den is +inf, the quotient 0 (90 degrees) or inf / inf = NaN (0 degrees).
-    EXPECT_NEAR(angle({1e20f, 0, 0}, {0, 1e20f, 0}), 90.0f, 1e-4f);
+    EXPECT_EQ(Bits(angle({1e20f, 0, 0}, {0, 1e20f, 0})), 0x42B40000u) << "90";
     EXPECT_TRUE(SameFloat(0.0f, angle({1e20f, 0, 0}, {1e20f, 0, 0})));
 }
 
@@ -190,7 +195,7 @@ TEST_F(VectorTests, AngleBetweenDegrees3GuardAndClamp)
     };
     // den = sqrt(y^2) = y exactly for y = 1e-15 (0x26901D7D): not below the floor, so 90
     // degrees; one ulp lower it is below, and the angle is 0.
-    EXPECT_NEAR(angle({1, 0, 0}, {0, FromBits(0x26901D7D), 0}), 90.0f, 1e-4f);
+    EXPECT_EQ(Bits(angle({1, 0, 0}, {0, FromBits(0x26901D7D), 0})), 0x42B40000u) << "90";
     EXPECT_TRUE(SameFloat(0.0f, angle({1, 0, 0}, {0, FromBits(0x26901D7C), 0})));
     // Parallel vectors whose quotient rounds to 1 + 2^-23: the min clamps it to 1, acos(1) = 0.
     // Unclamped, acos would give NaN.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -105,7 +106,7 @@ TEST(HostModule, AKernelsFailureIsAnExceptionWithTheChainRestored)
     }
     catch (const KernelAbort& abort)
     {
-        EXPECT_EQ(abort.typeName, "System.IndexOutOfRangeException");
+        EXPECT_EQ(abort.typeName, KINEMA_INDEX_OUT_OF_RANGE_NAME);
         EXPECT_EQ(abort.message.rfind("Index 2 is out of restricted parallel-for range [0...1]", 0), 0u)
             << abort.message;
         EXPECT_EQ(std::string(abort.what()), abort.typeName + ": " + abort.message);
@@ -204,7 +205,7 @@ TEST(HostModule, CCallsReturnTheFailureAsAStatusAndTheReportAsText)
     KinemaTruthResult accepted = 7;
     EXPECT_EQ(KinemaSampleTrimmedSegment(module, &s.start, &s.end, s.startTrim, s.endTrim, &view, &accepted),
               KINEMA_ABORTED);
-    EXPECT_STREQ(KinemaLastErrorType(), "System.IndexOutOfRangeException");
+    EXPECT_STREQ(KinemaLastErrorType(), KINEMA_INDEX_OUT_OF_RANGE_NAME);
     EXPECT_STREQ(KinemaLastErrorMessage(), test::OutOfRange(2, 2).c_str());
     EXPECT_EQ(accepted, 7u) << "no result is stored for a failed call";
     EXPECT_EQ(points[1].x, 2.0f) << "what the kernel wrote before it failed stays written";
@@ -333,6 +334,10 @@ TEST(HostModule, RefusesWhatIsNotOneOfOurModulesSayingWhy)
         const char* reason;
     };
     const std::string directory = std::filesystem::temp_directory_path().string();
+    // The start-up export renamed in place, its last character replaced.
+    std::string renamedInitialize = KINEMA_INITIALIZE_NAME;
+    renamedInitialize.back() = 'X';
+    const std::string missingInitialize = std::string("does not export ") + KINEMA_INITIALIZE_NAME;
     const Case cases[] = {
         {"a missing file", (std::filesystem::path(directory) / "kinema-host-test-no-such-module").string(),
          "no such file"},
@@ -343,9 +348,9 @@ TEST(HostModule, RefusesWhatIsNotOneOfOurModulesSayingWhy)
         {"a truncated module",
          WriteTemporary("truncated", std::vector<unsigned char>(module.begin(), module.begin() + 4096)),
          "corrupt"},
-        {"a module without kinema.initialize",
-         WriteTemporary("renamed", Replaced(module, "kinema.initialize", "kinema.initializX")),
-         "does not export kinema.initialize"},
+        {"a module without its first start-up export",
+         WriteTemporary("renamed", Replaced(module, KINEMA_INITIALIZE_NAME, renamedInitialize)),
+         missingInitialize.c_str()},
         {"a module for another machine", WriteTemporary("other-machine", otherMachine),
          otherMachineRefusal.c_str()},
     };
@@ -504,8 +509,8 @@ TEST(HostModule, ContractNamesEachRuleAFileBreaks)
         "an export without unwind information", dll, [](BinaryFacts& f) { f.unwindRanges[0].second -= 16; },
         "export " + dll.exports.back() + " has no unwind information");
     add(
-        "no kinema.initialize", so, [](BinaryFacts& f) { f.exports.erase(f.exports.begin()); },
-        "does not export kinema.initialize");
+        "no first start-up export", so, [](BinaryFacts& f) { f.exports.erase(f.exports.begin()); },
+        std::string("does not export ") + KINEMA_INITIALIZE_NAME);
     add(
         "a missing kernel", so, [](BinaryFacts& f) { f.exports.pop_back(); },
         "does not export " + so.exports.back());
@@ -609,28 +614,55 @@ TEST(HostModule, TheSafetyHandlerSeesOutOfDateHandlesAndMayRefuse)
     KinemaCloseModule(cModule);
 }
 
+// The host library's slerp stands in for the engine's; its bits reach SteerBallisticVelocity's
+// results and so the golden digests. With a the angle between the directions and s = sin(a),
+// the weights are sin((1 - t) a) / s and sin(t a) / s, each a SLEEF sine of a single-precision
+// product. Below an angle of 1e-4 (a NaN cosine clamps to 1, angle 0) it takes the normalised
+// linear blend instead.
 TEST(HostModule, SlerpsAlongTheShorterArc)
 {
-    struct Case
+    using test::FromBits;
+    constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+    const struct
     {
+        const char* label;
         KinemaFloat3 a, b;
         float t;
         KinemaFloat3 expected;
+    } cases[] = {
+        // a = acos(0) = 0x3FC90FDB, the float nearest pi/2, whose sine rounds to 1. The weights
+        // are sin(0x3F490FDB) / 1: SLEEF gives 0x3F3504F4, one ulp above the float nearest
+        // sin(pi/4) (0.70710680 rounds to 0x3F3504F3).
+        {"a right angle, halfway",
+         {1, 0, 0},
+         {0, 1, 0},
+         0.5f,
+         {FromBits(0x3F3504F4), FromBits(0x3F3504F4), 0}},
+        {"a right angle at t = 0: s / s and 0 / s", {1, 0, 0}, {0, 1, 0}, 0.0f, {1, 0, 0}},
+        {"a right angle at t = 1", {1, 0, 0}, {0, 0, 1}, 1.0f, {0, 0, 1}},
+        {"equal directions: the normalised blend", {0, 1, 0}, {0, 1, 0}, 0.3f, {0, 1, 0}},
+        // Opposite directions: a = acos(-1) = 0x40490FDB, the float nearest pi, which lies above
+        // pi, so s = sin(a) = -8.742278e-8 (0xB3BBBD2E) is negative. The ends still come out
+        // exact: at t = 0 the weights are 1 and 0 / s = -0, at t = 1 they are -0 and 1.
+        {"opposite directions at t = 0", {1, 0, 0}, {-1, 0, 0}, 0.0f, {1, 0, 0}},
+        {"opposite directions at t = 1", {1, 0, 0}, {-1, 0, 0}, 1.0f, {-1, 0, 0}},
+        // No arc is shorter: sin(a / 2) = 1 makes both weights 1 / s, and a w + (-a) w cancels
+        // to +0, while 0 times a negative weight gives -0 in y and z. The zero vector, not a
+        // direction.
+        {"opposite directions halfway", {1, 0, 0}, {-1, 0, 0}, 0.5f, {0, -0.0f, -0.0f}},
+        // A NaN component makes the cosine NaN, which clamps to 1: the blend, NaN in x, and
+        // NaN throughout once normalised by its NaN length.
+        {"a NaN component", {NaN, 0, 0}, {0, 1, 0}, 0.5f, {NaN, NaN, NaN}},
+        {"a NaN t: NaN weights", {1, 0, 0}, {0, 1, 0}, NaN, {NaN, NaN, NaN}},
+        {"a NaN t between equal directions: a NaN blend", {0, 1, 0}, {0, 1, 0}, NaN, {NaN, NaN, NaN}},
     };
-    const float h = 0.70710678f;
-    const Case cases[] = {
-        {{1, 0, 0}, {0, 1, 0}, 0.5f, {h, h, 0}},
-        {{1, 0, 0}, {0, 1, 0}, 0.0f, {1, 0, 0}},
-        {{1, 0, 0}, {0, 0, 1}, 1.0f, {0, 0, 1}},
-        {{0, 1, 0}, {0, 1, 0}, 0.3f, {0, 1, 0}}, // equal directions: the normalised blend
-    };
-    for (const Case& c : cases)
+    for (const auto& c : cases)
     {
-        KinemaFloat3 result{};
+        KinemaFloat3 result{-1, -1, -1};
         kinema::host::Vector3Slerp(&c.a, &c.b, c.t, &result);
-        EXPECT_NEAR(result.x, c.expected.x, 1e-6f);
-        EXPECT_NEAR(result.y, c.expected.y, 1e-6f);
-        EXPECT_NEAR(result.z, c.expected.z, 1e-6f);
+        EXPECT_TRUE(test::SameFloat(c.expected.x, result.x)) << c.label << ": x";
+        EXPECT_TRUE(test::SameFloat(c.expected.y, result.y)) << c.label << ": y";
+        EXPECT_TRUE(test::SameFloat(c.expected.z, result.z)) << c.label << ": z";
     }
 }
 

@@ -2,6 +2,7 @@
 // and the engine-array rules and failure reports they exercise.
 
 #include "jobs/animate_jobs.h"
+#include "module/engine_names.h"
 #include "tests/test_support.h"
 
 #include <limits>
@@ -21,7 +22,7 @@ using test::SameFloat;
 using test::TestArray;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-constexpr char IndexOutOfRange[] = "System.IndexOutOfRangeException";
+constexpr char IndexOutOfRange[] = KINEMA_INDEX_OUT_OF_RANGE_NAME;
 
 // A job record with its curve samples and its output array.
 template <typename T> struct Fixture
@@ -63,13 +64,11 @@ TEST_F(AnimateJobs, InterpolateAlongTheCurve)
         {"two samples, progress 51 is 0.2", {0, 1}, 51, 10, 20, 12},
         {"progress 0 takes the first sample", {0.25f, 0.5f, 0.75f}, 0, 0, 1, 0.25f},
         {"progress 255 is exactly 1: the last sample", {0.25f, 0.5f, 0.75f}, 255, 0, 1, 0.75f},
-        {"three samples, between the second and third",
-         {0, 10, 20},
-         191,
-         0,
-         1,
-         // p = 191/255 = 0.74901962; s = 2p = 1.4980392; 10 + 0.4980392 * 10
-         10.0f + (static_cast<float>(191) / 255.0f * 2.0f - 1.0f) * 10.0f},
+        // 191/255 is 0.(10111111) in binary, rounded up at bit 24: p = 0x3F3FBFC0. s = 2p =
+        // 0x3FBFBFC0, i = 1, j = 2; s - 1 = 0x3EFEFF00 (0.49803925, exact), times 20 - 10 =
+        // 4.9803925 (0x409F5F60, exact: 16 significant bits times 10), plus 10 = 14.980392
+        // (0x416FAFB0, exact). from 0 and to 1 pass t through, and smoothing 1 from 0 keeps it.
+        {"three samples, between the second and third", {0, 10, 20}, 191, 0, 1, FromBits(0x416FAFB0)},
         {"a single sample shapes every progress", {0.5f}, 77, -4, 4, 0},
         // 3 / 255 differs in the last bit from 3 * (1 / 255): the progress is divided.
         {"progress is divided by 255", {0, 1}, 3, 0, 1, FromBits(0x3C40C0C1)},

@@ -2,6 +2,7 @@
 // report.
 #pragma once
 
+#include "module/engine_names.h"
 #include "tests/test_support.h"
 
 #include <cmath>
@@ -49,6 +50,6 @@ inline std::string Restricted(std::int32_t index, std::int32_t minIndex, std::in
            "elements from a job.";
 }
 
-constexpr const char IndexOutOfRangeType[] = "System.IndexOutOfRangeException";
+constexpr const char IndexOutOfRangeType[] = KINEMA_INDEX_OUT_OF_RANGE_NAME;
 
 } // namespace pathtest

@@ -285,9 +285,13 @@ TEST_F(QuaternionKernels, QuatAngleDegrees)
     const Quat q{0.5f, -0.5f, 0.5f, 0.5f}, minusQ{-0.5f, 0.5f, -0.5f, -0.5f};
     EXPECT_TRUE(SameFloat(0.0f, angle(q, q))) << "itself";
     EXPECT_TRUE(SameFloat(0.0f, angle(q, minusQ))) << "its negation";
-    EXPECT_NEAR(angle(Identity, {0, 0.70710677f, 0, 0.70710677f}), 90.0f, 1e-4f);
-    EXPECT_NEAR(angle(Identity, {0.70710677f, 0, 0, -0.70710677f}), 90.0f, 1e-4f) << "negative dot product";
-    EXPECT_NEAR(angle(Identity, {0, 0, 1, 0}), 180.0f, 1e-4f);
+    // c = 0.70710677 (0x3F3504F3): SLEEF's acos is 0x3F490FDA, one ulp below the nearest float;
+    // doubled and times 57.29578 (0x42652EE1) it is 89.9999967, within half an ulp of 90. c = 0:
+    // acos is the float nearest pi/2, doubled the float nearest pi, and 180.0000071 rounds to 180.
+    EXPECT_EQ(Bits(angle(Identity, {0, 0.70710677f, 0, 0.70710677f})), 0x42B40000u) << "90";
+    EXPECT_EQ(Bits(angle(Identity, {0.70710677f, 0, 0, -0.70710677f})), 0x42B40000u)
+        << "negative dot product";
+    EXPECT_EQ(Bits(angle(Identity, {0, 0, 1, 0})), 0x43340000u) << "180";
     EXPECT_TRUE(SameFloat(0.0f, angle(Identity, {NaN, 0, 0, 1}))) << "NaN reads as the same rotation";
     EXPECT_TRUE(SameFloat(0.0f, angle(Identity, {0, 0, 0, 2}))) << "a dot product beyond 1 clamps to 1";
     // 0.1 degrees apart: cos(0.05 degrees) = 0.99999962 is above the cut-off.
@@ -295,8 +299,9 @@ TEST_F(QuaternionKernels, QuatAngleDegrees)
 }
 
 // With a = identity the dot product is exactly b.w. The cut-off is the float nearest 0.999999,
-// 0x3F7FFFEF (1 - 17 x 2^-24): itself is not above it and gives 2 acos(c) in degrees, about
-// 0.16313; one ulp higher gives 0.
+// 0x3F7FFFEF (1 - 17 x 2^-24): itself is not above it and gives 2 acos(c) in degrees; one ulp
+// higher gives 0. SLEEF's acos of the cut-off is the float nearest the true arc cosine, 0x3ABA9729
+// (0.0014235723); doubled exactly and times 57.29578 it rounds to 0x3E270B63 (0.16312937).
 TEST_F(QuaternionKernels, QuatAngleDegreesCutOff)
 {
     const auto kernel = test::Kernels<exports::QuatAngleDegrees>().front();
@@ -306,9 +311,9 @@ TEST_F(QuaternionKernels, QuatAngleDegreesCutOff)
         std::uint32_t wBits;
         float expected;
     } cases[] = {
-        {"at the cut-off", 0x3F7FFFEF, 0.16312938f},
+        {"at the cut-off", 0x3F7FFFEF, FromBits(0x3E270B63)},
         {"one ulp above", 0x3F7FFFF0, 0.0f},
-        {"at the cut-off, negated", 0xBF7FFFEF, 0.16312938f},
+        {"at the cut-off, negated", 0xBF7FFFEF, FromBits(0x3E270B63)},
         {"one ulp above, negated", 0xBF7FFFF0, 0.0f},
     };
     for (const auto& c : cases)
@@ -316,10 +321,7 @@ TEST_F(QuaternionKernels, QuatAngleDegreesCutOff)
         const Quat b{0, 0, 0, FromBits(c.wBits)};
         float result = -1.0f;
         kernel(&Identity, &b, &result);
-        if (c.expected == 0.0f)
-            EXPECT_TRUE(SameFloat(0.0f, result)) << c.label;
-        else
-            EXPECT_NEAR(result, c.expected, 2e-5f) << c.label;
+        EXPECT_TRUE(SameFloat(c.expected, result)) << c.label;
     }
 }
 

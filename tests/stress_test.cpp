@@ -9,6 +9,7 @@
 // The short form runs in the suite. KINEMA_STRESS_THREADS and KINEMA_STRESS_CALLS (per thread)
 // select a longer one.
 
+#include "module/engine_names.h"
 #include "tests/support/call_probe.h"
 #include "tests/test_support.h"
 
@@ -295,7 +296,7 @@ void RunScript(std::uint64_t seed, const std::vector<CallRecord>& expected, Thre
                                    expected[static_cast<std::size_t>(index)].outcome + ")");
         ++tally.calls;
         tally.checks += record.checks;
-        if (record.outcome.rfind("System.IndexOutOfRangeException", 0) == 0) ++tally.aborts;
+        if (record.outcome.rfind(KINEMA_INDEX_OUT_OF_RANGE_NAME, 0) == 0) ++tally.aborts;
         if (record.outcome.rfind("System.InvalidOperationException", 0) == 0) ++tally.refusals;
         if (tally.faults.size() > 20) return;
     }

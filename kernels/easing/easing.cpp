@@ -158,7 +158,7 @@ void StagedApproach3(const Float3* from, const Float3* to, float level, float ra
     }
     const Float3 a = *from;
     const Float3 d = *to - a;
-    const float x = Sqrt(Dot3(d, d)) / range;
+    const float x = Length3(d) / range;
     *out = Add(a, Mul(d, StagedWeight(x, level)));
 }
 

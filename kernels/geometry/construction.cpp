@@ -28,7 +28,7 @@ void StepToward3(const Float3* a, const Float3* b, float dist, Float3* out)
 {
     const Float3 from = *a;
     const Float3 d = *b - from;
-    const float length = Sqrt(LengthSquared3(d));
+    const float length = Length3(d);
     // A reciprocal times each component, not three divisions: the two round differently.
     const float inv = 1.0f / length; // coincident points: +inf, then 0 * inf = NaN
     const Float3 u = d * inv;

@@ -37,7 +37,7 @@ void DistanceToLine3(const Float3* origin, const Float3* point, const Float3* di
     const Float3 d = *point - *origin;
     const float s = Dot3(d, u);
     const Float3 p = d - u * s;
-    *distance = Sqrt(LengthSquared3(p));
+    *distance = Length3(p);
 }
 
 void ProjectedLengthAndAlignment3(const Float3* a, const Float3* b, const Float3* axis,
@@ -46,7 +46,7 @@ void ProjectedLengthAndAlignment3(const Float3* a, const Float3* b, const Float3
     const Float3 w = *axis;
     const Float3 d = *a - *b;
     const float k = Dot3(d, w) / Dot3(w, w); // zero axis: 0/0
-    const float length = Sqrt(LengthSquared3(w * k));
+    const float length = Length3(w * k);
 
     // Safe normalisation of d: below the smallest normal the reciprocal root would overflow.
     const float q = LengthSquared3(d);
@@ -67,9 +67,8 @@ void AngleBetweenDegrees3(const Float3* a, const Float3* b, float* angle)
         *angle = 0.0f;
         return;
     }
-    float c = Dot3(va, vb) / den;
-    c = Min(c, 1.0f); // NaN -> 1; also catches parallel vectors whose quotient rounds above 1
-    c = Max(c, -1.0f);
+    // NaN -> 1; the upper bound also catches parallel vectors whose quotient rounds above 1.
+    const float c = Clamp(Dot3(va, vb) / den, -1.0f, 1.0f);
     *angle = AcosF(c) * DegreesPerRadian;
 }
 
@@ -90,9 +89,7 @@ TruthResult ExceedsInterpolatedRadius3(const Float3* a, const Float3* b, float r
                                        float value, float limit)
 {
     const float q = LengthSquared3(*b - *a);
-    float r = value / limit;
-    r = Min(r, 1.0f); // NaN (0/0) -> 1
-    r = Max(r, 0.0f);
+    const float r = Clamp01(value / limit); // NaN (0/0) -> 1
     const float radius = Add(radiusFrom, Mul(radiusTo - radiusFrom, r));
     return ToTruthResult(q > radius * radius);
 }

@@ -12,7 +12,7 @@ namespace
 // Unguarded: a zero vector gives 0 * inf = NaN in every component.
 inline Float3 Normalised(Float3 v)
 {
-    return v * (1.0f / Sqrt(LengthSquared3(v)));
+    return v * (1.0f / Length3(v));
 }
 
 } // namespace

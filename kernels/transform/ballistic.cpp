@@ -47,8 +47,8 @@ void SteerBallisticVelocity(const Float3* origin, const Float3* target, const Fl
     const float dx = d.x, dy = d.y, dz = d.z;
 
     // No guard: zero lengths give NaN directions, which fail the tests below.
-    const float speed = Sqrt(Dot3(v, v));
-    const float dist = Sqrt(Dot3(d, d));
+    const float speed = Length3(v);
+    const float dist = Length3(d);
     const Float3 nV = v * (1.0f / speed);
     const Float3 nd = d * (1.0f / dist);
 
@@ -119,7 +119,7 @@ void SteerBallisticVelocity(const Float3* origin, const Float3* target, const Fl
     const float inverseH = 1.0f / h;
     const float hdirX = Mul(dx, inverseH), hdirZ = Mul(dz, inverseH);
     const Float3 desired{Mul(hdirX, cx), cy, Mul(hdirZ, cx)};
-    const float desiredLength = Sqrt(Dot3(desired, desired));
+    const float desiredLength = Length3(desired);
     const Float3 nDesired = desired * (1.0f / desiredLength);
 
     // The engine turns the direction; its result record is zeroed first, as it expects.

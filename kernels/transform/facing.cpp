@@ -62,13 +62,13 @@ Quat SafeLookRotation(Float3 forward, Float3 up)
 {
     const Float3 o = ReadRecord(rayOrigin);
     const Float3 toReference = ReadRecord(referencePoint) - o;
-    const float dist = Sqrt(Dot3(toReference, toReference));
+    const float dist = Length3(toReference);
     const Float3 p = o + ReadRecord(rayDirection) * dist; // direction as given, not normalised
     const Quat rotation = SafeLookRotation(p - ReadRecord(viewer), ReadRecord(up));
 
     const float x = Max(Mul(distanceFactor, dist), 1.0f); // a NaN product is the first operand: 1
     const float k = LogF(x) + 1.0f;
-    const float scale = Mul(baseScale, Max(Min(k, 3.0f), 1.0f));
+    const float scale = Mul(baseScale, Clamp(k, 1.0f, 3.0f));
 
     // Every input is read; the results go out in this order, so where they overlap the later
     // one stands.

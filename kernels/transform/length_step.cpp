@@ -43,15 +43,15 @@ void AxisDrivenLengthStep(const Float3* motion, const Float3* direction, float l
     // nearly along the axis line. A zero motion gives NaN here and fails the test.
     const Float3 m = ReadRecord(motion);
     const Float3 a = ReadRecord(axis);
-    const Float3 unitMotion = m * (1.0f / Sqrt(Dot3(m, m)));
+    const Float3 unitMotion = m * (1.0f / Length3(m));
     Float3 axial{0.0f, 0.0f, 0.0f};
     if (Abs(Dot3(a, unitMotion)) > AxialCosine) axial = a * (Dot3(m, a) / Dot3(a, a));
 
     // Signed axial motion, positive along direction. For P = 0 the unit P is NaN, its sign 0.
     const float r = ReadRecord(referenceLength);
     const Float3 o = ReadRecord(offset);
-    const float len = Sqrt(Dot3(o, o));
-    const float p = Sqrt(Dot3(axial, axial));
+    const float len = Length3(o);
+    const float p = Length3(axial);
     const Float3 unitAxial = axial * (1.0f / p);
     const int sigma = Sign(Dot3(ReadRecord(direction), unitAxial));
     const float sp = p * static_cast<float>(sigma);

@@ -22,7 +22,7 @@ using transform_detail::WriteRecord;
     {
         const Float3 from = ReadRecord(fromPosition);
         const Float3 d = ReadRecord(toPosition) - from;
-        const float x = Sqrt(Dot3(d, d)) / positionRange;
+        const float x = Length3(d) / positionRange;
         WriteRecord(outPosition, Add(from, Mul(d, StagedWeight(x, level))));
     }
 

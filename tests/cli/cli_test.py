@@ -381,6 +381,9 @@ def main():
          ["engine: 0 read checks, 3 write checks\n"]),
         ("a job record", ["AnimateFloatJob", "curve=0,1", "progress=51", "from=10", "to=20", "previous=0"],
          ["output[0] = 12 [0x41400000]"]),
+        # The largest byte is taken: progress 255 is exactly the curve's last sample.
+        ("a job at progress 255", ["AnimateFloatJob", "curve=0,1", "progress=255", "from=10", "to=20", "previous=0"],
+         ["output[0] = 20 [0x41A00000]"]),
         ("a printed decimal reads back to its bits", ["MultiplyComponents3", "0.24999999,1,1", "1,1,1", "-"],
          ["out = 0.24999999,1,1 [0x3E7FFFFF,0x3F800000,0x3F800000]"]),
     ]:
@@ -421,9 +424,19 @@ def main():
          2, [], r"the range @MIN:MAX lies within the 3 elements"),
         ("a job's output range past the end", ["AnimateFloatJob", "output=zeros:1@0:5"], 2, [],
          r"the range @MIN:MAX lies within the 1 elements"),
-        ("an unknown job field", ["AnimateFloatJob", "colour=3"], 2, [], r"no field colour"),
+        ("an unknown job field", ["AnimateFloatJob", "colour=3"], 2, [],
+         r"the job record has no field colour \(fields: base, from, to, progress, curve, pre, post, previous, "
+         r"smoothing, output\)$"),
+        ("an unknown field of the weighted job", ["AnimateFloat4WeightedJob", "colour=3"], 2, [],
+         r"no field colour \(fields: base, .*, output, blend, weight\)$"),
+        ("a weighted job's field on another job", ["AnimateFloat4Job", "weight=0.5"], 2, [], r"no field weight "),
+        ("a job field without '='", ["AnimateFloatJob", "from=1", "progress"], 2, [],
+         r"'progress' is not a field=value of the job record"),
         ("a job field twice", ["AnimateFloatJob", "from=1", "from=2"], 2, [], r"given twice"),
-        ("a progress beyond a byte", ["AnimateFloatJob", "progress=300"], 2, [], r"0 to 255"),
+        ("a progress beyond a byte", ["AnimateFloatJob", "progress=300"], 2, [], r"progress is a byte, 0 to 255$"),
+        ("a progress one past a byte", ["AnimateFloatJob", "progress=256"], 2, [], r"progress is a byte, 0 to 255$"),
+        ("a negative progress", ["AnimateFloatJob", "progress=-1"], 2, [], r"progress is a byte, 0 to 255$"),
+        ("a blend mode beyond a byte", ["AnimateFloat4WeightedJob", "blend=256"], 2, [], r"blend is a byte, 0 to 255$"),
         ("a missing module", ["DistanceSquared3", "1,2,3", "4,6,3"], 2, [], r"no such file"),
     ]:
         path = [] if label == "no module" else [missing if label == "a missing module" else m]

@@ -13,10 +13,18 @@
 namespace cli
 {
 
+#ifdef KINEMA_SERVE
+extern const Command ServeCommand; // tools/serve/, where the build has an HTTP library
+#endif
+
 namespace
 {
 
-const Command* const Commands[] = {&InfoCommand, &CallCommand, &CheckCommand, &PlotCommand};
+const Command* const Commands[] = {&InfoCommand, &CallCommand, &CheckCommand, &PlotCommand,
+#ifdef KINEMA_SERVE
+                                   &ServeCommand
+#endif
+};
 
 void PrintOverview(std::FILE* stream = stdout)
 {

@@ -60,6 +60,10 @@ std::string Gallery(const kinema::host::Module& module, const std::string& modul
     for (const Plot& plot : Plots())
         page += "<figure id=\"" + std::string(plot.name) + "\">\n" + Drawn(plot, module).Fragment() +
                 "<figcaption>" + plot.name + ": " + XmlEscaped(plot.summary) + "</figcaption>\n</figure>\n";
+    // kinema serve's page, as scripts/run.sh photographs it beside this page.
+    page += "<figure id=\"serve\">\n<a href=\"serve.png\"><img src=\"serve.png\" width=\"700\" alt=\"kinema serve's page\"/></a>\n"
+            "<figcaption>kinema serve: choose a kernel's parameters against the exact bits (run kinema serve "
+            "and open the address it prints)</figcaption>\n</figure>\n";
     return page + "</body>\n</html>\n";
 }
 

@@ -4,6 +4,7 @@
 #include "tools/digest/digest.h"
 
 #include "core/arithmetic.h"
+#include "module/engine_names.h"
 #include "tools/digest/recording_engine.h"
 
 #include <array>
@@ -135,7 +136,10 @@ void Guarded(Digest& digest, const std::function<void()>& run)
     }
     catch (const kinema::host::KernelAbort& abort)
     {
-        digest.AddText(abort.typeName);
+        // The report's type by what it is, in the default names' spelling the golden digests
+        // were made with: a build for other engine names computes the same digests.
+        const bool outOfRange = abort.typeName == KINEMA_INDEX_OUT_OF_RANGE_NAME;
+        digest.AddText(outOfRange ? KINEMA_DEFAULT_INDEX_OUT_OF_RANGE_NAME : abort.typeName);
         digest.AddText(abort.message);
     }
 }
