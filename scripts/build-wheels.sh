@@ -49,7 +49,7 @@ ensure_built() {
 notices() {
   cat <<NOTICE
 kinema $version: the kinema_kernels module's kernels from Python.
-Copyright: the kinema_kernels developers.
+Copyright: the kinema_kernels developers. Licence: MIT (LICENSE, in the package's dist-info).
 
 The module and the host library bundled in this package link SLEEF (the SIMD Library for
 Evaluating Elementary Functions) or carry its machine code, taken from Debian's libsleef3; the
@@ -66,7 +66,7 @@ wheel() {
   local stage="$work/$tag"
   rm -rf "$stage"
   mkdir -p "$stage/kinema"
-  install -m 0644 python/pyproject.toml python/setup.py python/README.md "$stage/"
+  install -m 0644 python/pyproject.toml python/setup.py python/README.md LICENSE "$stage/"
   install -m 0644 python/kinema/*.py python/kinema/*.pyi python/kinema/py.typed "$stage/kinema/"
   printf '# Written by scripts/build-wheels.sh.\nVERSION = "%s"\n' "$version" > "$stage/kinema/_version.py"
   notices > "$stage/kinema/NOTICES.txt"

@@ -14,17 +14,21 @@ packages=(
   pkgconf                                  # the example consumer built through pkg-config
   llvm-14                                  # llvm-dlltool (host DLL import library), llvm-pdbutil, llvm-objdump
   dpkg-dev lintian help2man zip unzip      # the release packages (scripts/package.sh) and their checks
+  python3-debian                           # reads their machine-readable copyright files (tests/release)
   gcc-aarch64-linux-gnu g++-aarch64-linux-gnu  # the Linux arm64 cross build (linux-arm64 preset)
   qemu-user                                # runs its tests and tools (qemu-aarch64)
-  libcpp-httplib-dev nlohmann-json3-dev    # kinema serve: its HTTP server and JSON
-  chromium chromium-driver python3-selenium  # kinema serve's page, tested in headless Chromium
   python3-numpy python3-pytest python3-hypothesis  # the Python package and its tests
   python3-dask python3-distributed         # the farm example: a path set baked on a local cluster
   python3-build python3-setuptools python3-wheel python3-venv  # its wheels, installed in a fresh venv
+  libcpp-httplib-dev nlohmann-json3-dev    # kinema serve: its HTTP server and JSON
+  chromium chromium-driver python3-selenium  # kinema serve's page, tested in headless Chromium
 )
 # The arm64 build links the arm64 SLEEF, installed beside the amd64 one through multiarch.
 # GoogleTest needs nothing per architecture: the suite builds it from the googletest sources.
 foreign_packages=(libsleef-dev:arm64 libsleef3:arm64)
+# dpkg-shlibdeps finds an arm64 package's dependencies in the arm64 libraries' package records:
+# the C++ run-time library's (the cross compiler's own copy belongs to no arm64 package).
+foreign_packages+=(libstdc++6:arm64)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,18 +1,31 @@
 #!/usr/bin/env bash
-# The release, into build/packages/:
-#   kinema-kernels_<version>_amd64.deb          the Debian package
-#   kinema-kernels-dbgsym_<version>_amd64.deb   its debug files, keyed by build-id
-#   kinema_kernels-<version>-linux-x86_64.tar.gz    the relocatable Linux tree, debug files in debug/
-#   kinema_kernels-<version>-windows-x64.zip        the DLL, its PDB, the reference DLL, kinema.exe,
-#                                                   the host DLL and its import libraries, C headers
+# The release, into build/packages/, for <arch> = amd64 and arm64:
+#   kinema-kernels_<v>_<arch>.deb        the module and its reference page
+#   libkinema-host1_<v>_<arch>.deb       the host library's shared object
+#   libkinema-host-dev_<v>_<arch>.deb    headers, the .so link, the static library, pkg-config, CMake
+#   kinema-tools_<v>_<arch>.deb          kinema and its man page
+#   <each of the three with binaries>-dbgsym_<v>_<arch>.deb   their debug files, keyed by build-id
+#   python3-kinema_<v>_all.deb           the Python package over the installed library and module
+#   kinema_kernels-<v>-linux-x86_64.tar.gz, -linux-aarch64.tar.gz   the relocatable Linux trees,
+#                                        debug files in debug/
+#   kinema_kernels-<v>-windows-x64.zip   the DLL, its PDB, the reference DLL, kinema.exe, the host
+#                                        DLL and its import libraries, C headers
+#   kinema-<v>-py3-none-<platform>.whl   the Python package for Linux x86-64 and arm64 and Windows
+#                                        x64, each with the libraries it calls (scripts/build-wheels.sh)
 #   SHA256SUMS
-# It builds only what the packages hold, in build/linux and build/windows (already built trees
-# are reused). The version is the project version, with "+dirty" when the tree has uncommitted
-# changes, so that such a build never passes for a release. Every time stamp in the packages is
-# the last commit's time (SOURCE_DATE_EPOCH): two runs on one commit give the same bytes.
+# It builds only what the packages hold, in build/linux, build/linux-arm64 and build/windows
+# (already built trees are reused). The version is the project version, with "+dirty" when the
+# tree has uncommitted changes: such files never pass for a release, and SHA256SUMS is not written
+# for them (the script then ends with status 1). Every time stamp in the packages is the last
+# commit's (SOURCE_DATE_EPOCH): two runs on one commit, in any folders, give the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+source packaging/require.sh
+require cmake=cmake gcc=gcc aarch64-linux-gnu-g++=g++-aarch64-linux-gnu x86_64-w64-mingw32-g++=g++-mingw-w64-x86-64-posix \
+  dpkg-deb=dpkg dpkg-gencontrol=dpkg-dev dpkg-shlibdeps=dpkg-dev help2man=help2man zip=zip git=git \
+  aarch64-linux-gnu-objcopy=binutils-aarch64-linux-gnu /usr/lib/aarch64-linux-gnu/libsleef.so.3=libsleef3:arm64 \
+  /usr/lib/aarch64-linux-gnu/libstdc++.so.6=libstdc++6:arm64
 start=$(date +%s)
 
 suffix=""
@@ -21,157 +34,114 @@ export SOURCE_DATE_EPOCH="$(git log -1 --format=%ct)"
 export TZ=UTC LC_ALL=C.UTF-8
 umask 022
 
-for preset in linux windows; do
+declare -A targets=([linux]="kinema_module kinema_host kinema_host_static kinema"
+                     [linux-arm64]="kinema_module kinema_host kinema_host_static kinema"
+                     [windows]="kinema_module kinema_module_reference kinema_host kinema")
+for preset in linux linux-arm64 windows; do
+  built=$(date +%s)
   cmake --preset "$preset" -DKINEMA_VERSION_SUFFIX="$suffix" > /dev/null
+  # shellcheck disable=SC2086 # the targets are words
+  cmake --build "build/$preset" -j "$(nproc)" --target ${targets[$preset]}
+  echo "package: $preset: ${targets[$preset]} built ($(( $(date +%s) - built )) s)"
 done
-cmake --build build/linux -j "$(nproc)" --target kinema_module kinema_host kinema_host_static kinema
-cmake --build build/windows -j "$(nproc)" --target kinema_module kinema_module_reference kinema_host kinema
 version="$(build/linux/bin/kinema --version | sed -n 's/^kinema //p')"
 echo "package: kinema_kernels $version"
 
 out=build/packages
 work=build/package-work
 rm -rf "$out" "$work"
-mkdir -p "$out" "$work"
+mkdir -p "$out" "$work/doc"
 out="$PWD/$out"
 work="$PWD/$work"
-triplet="$(gcc -print-multiarch)"
+email="$(git log -1 --format=%ae)"
 
-notices() { # the licence notices every package carries
+# ---- notices ----------------------------------------------------------------------------------
+# A licence text as a DEP-5 field's continuation lines: indented by one space, "." for a blank.
+dep5_text() { sed -e 's/^$/./' -e 's/^/ /' "$1"; }
+# The copyright file, in Debian's machine-readable format with SPDX licence names. The Linux
+# files link SLEEF (Debian's libsleef3); the Windows files carry SLEEF's machine code.
+copyright() { # linked | embedded
   cat <<EOF
-kinema_kernels $version: a native kernel module for a game engine, its host library and tools.
-Copyright: the kinema_kernels developers.
-
-The Linux module and host library link SLEEF (the SIMD Library for Evaluating Elementary
-Functions), and the Windows module kinema_kernels.dll and the host library kinema_host.dll carry
-SLEEF's machine code, taken from Debian's libsleef3. SLEEF's copyright and licences, as Debian's
-libsleef3 package states them (/usr/share/doc/libsleef3/copyright):
-
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: kinema_kernels
+Upstream-Contact: kinema_kernels developers <$email>
 EOF
-  cat /usr/share/doc/libsleef3/copyright
+  if [ "$1" = linked ]; then
+    cat <<EOF
+Comment: The module, the host library and kinema link SLEEF, the SIMD Library
+ for Evaluating Elementary Functions (Debian's libsleef3), under BSL-1.0.
+
+Files: *
+Copyright: 2026 the kinema_kernels developers
+License: MIT
+EOF
+  else
+    cat <<EOF
+Comment: kinema_kernels.dll, kinema_kernels_reference.dll, kinema_host.dll and
+ kinema.exe carry the machine code of SLEEF, the SIMD Library for Evaluating
+ Elementary Functions, as Debian's libsleef3 builds it, under BSL-1.0.
+
+Files: *
+Copyright: 2026 the kinema_kernels developers
+License: MIT
+
+Files: bin/kinema_kernels.dll bin/kinema_kernels_reference.dll bin/kinema_host.dll bin/kinema.exe
+Copyright: 2026 the kinema_kernels developers
+ 2010-2018 Naoki Shibata (SLEEF)
+ 2010-2017 ARM Ltd. (SLEEF)
+License: MIT and BSL-1.0
+EOF
+  fi
+  printf '\nLicense: MIT\n'
+  sed '1,/^Copyright/d' LICENSE | sed '/./,$!d' > "$work/mit.txt"
+  dep5_text "$work/mit.txt"
+  printf '\nLicense: BSL-1.0\n'
+  dep5_text packaging/licenses/BSL-1.0.txt
+  echo "Comment: SLEEF's licence. SLEEF: Copyright 2010-2018 Naoki Shibata; 2010-2017 ARM Ltd."
 }
 
-# Strips an ELF file in place and keeps its debug information as
-# <debug root>/.build-id/<first two hex digits>/<rest>.debug, where gdb, perf and
-# debuginfod-style tools look it up by the build-id the stripped file still carries.
-split_debug() {
-  local file=$1 debug_root=$2 id
-  id="$(readelf -n "$file" | sed -n 's/^ *Build ID: //p')"
-  [ -n "$id" ] || { echo "package: $file has no build-id" >&2; exit 1; }
-  mkdir -p "$debug_root/.build-id/${id:0:2}"
-  objcopy --only-keep-debug --compress-debug-sections=zlib "$file" "$debug_root/.build-id/${id:0:2}/${id:2}.debug"
-  chmod 0644 "$debug_root/.build-id/${id:0:2}/${id:2}.debug"
-  strip --strip-unneeded --remove-section=.comment "$file"
-  echo "$id"
-}
+# What every Debian package's documentation holds (the same for both architectures, as
+# Multi-Arch: same asks), and the man page, written from kinema --help by help2man.
+doc="$work/doc"
+copyright linked > "$doc/copyright"
+gzip -9n < CHANGELOG.md > "$doc/CHANGELOG.md.gz"
+printf 'kinema-kernels (%s) unstable; urgency=medium\n\n  * Release %s; what changed is in CHANGELOG.md.gz, in the\n    documentation of kinema-kernels.\n\n -- %s  %s\n' \
+  "$version" "$version" "kinema_kernels developers <$email>" "$(date -R -d "@$SOURCE_DATE_EPOCH")" | gzip -9n > "$doc/changelog.gz"
+help2man --no-info --no-discard-stderr --name="work with a kinema_kernels module file" \
+  --version-string="$version" build/linux/bin/kinema > "$work/kinema.1"
+gzip -9n < "$work/kinema.1" > "$doc/kinema.1.gz"
 
-# Every file's time stamp the commit's, every permission bit from the umask.
+# ---- Debian packages --------------------------------------------------------------------------
+export KINEMA_VERSION="$version" KINEMA_EMAIL="$email" KINEMA_DOC="$doc"
+packaging/debian/make-debs.sh amd64 build/linux "$work/amd64" "$out"
+packaging/debian/make-debs.sh arm64 build/linux-arm64 "$work/arm64" "$out"
+packaging/debian/make-python-deb.sh "$work/python" "$out"
+
+# Every file's time stamp the commit's.
 normalise_tree() {
   find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 }
 
-# ---- Linux: one install, placed as Debian places it -----------------------------------------
-# In debian/<package>/, where dpkg-shlibdeps expects a package's files.
-deb_root="$work/debian/kinema-kernels"
-dbg_root="$work/debian/kinema-kernels-dbgsym"
-DESTDIR="$deb_root" cmake --install build/linux --prefix /usr > "$work/install.log"
-doc="$deb_root/usr/share/doc/kinema-kernels"
-mkdir -p "$doc" "$deb_root/usr/share/man/man1"
-mv "$deb_root/usr/share/doc/kinema_kernels/"* "$doc/"
-rmdir "$deb_root/usr/share/doc/kinema_kernels"
-strip --strip-debug --enable-deterministic-archives "$deb_root/usr/lib/$triplet/libkinema_host.a"
-build_ids=()
-host_library="usr/lib/$triplet/libkinema_host.so.${version%+dirty}"
-for file in "usr/lib/$triplet/kinema_kernels/libkinema_kernels.so" "$host_library" usr/bin/kinema; do
-  build_ids+=("$(split_debug "$deb_root/$file" "$dbg_root/usr/lib/debug")")
-done
-chmod 0644 "$deb_root/usr/lib/$triplet/kinema_kernels/libkinema_kernels.so" "$deb_root/$host_library"
+# ---- the relocatable Linux trees: the packages' files under one folder, debug files in debug/ --
+linux_tree() { # Debian architecture, machine name
+  local name="kinema_kernels-$version-linux-$2" package
+  local tree="$work/$name" debian="$work/$1/debian"
+  mkdir -p "$tree/debug" "$tree/share/doc/kinema_kernels"
+  for package in kinema-kernels libkinema-host1 libkinema-host-dev kinema-tools; do
+    cp -a "$debian/$package/usr/." "$tree/"
+    rm -rf "$tree/share/doc/$package"
+    [ ! -d "$debian/$package-dbgsym" ] || cp -a "$debian/$package-dbgsym/usr/lib/debug/." "$tree/debug/"
+  done
+  rm -rf "$tree/share/lintian"
+  cp docs/kernels.md CHANGELOG.md LICENSE "$doc/copyright" "$tree/share/doc/kinema_kernels/"
+  normalise_tree "$tree"
+  tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner --format=gnu \
+    -C "$work" -cf - "$name" | gzip -9n > "$out/$name.tar.gz"
+}
+linux_tree amd64 x86_64
+linux_tree arm64 aarch64
 
-help2man --no-info --no-discard-stderr --name="work with a kinema_kernels module file" \
-  --version-string="$version" "$deb_root/usr/bin/kinema" > "$work/kinema.1"
-gzip -9n < "$work/kinema.1" > "$deb_root/usr/share/man/man1/kinema.1.gz"
-notices > "$doc/copyright"
-gzip -9n < CHANGELOG.md > "$doc/CHANGELOG.md.gz"
-changelog_date="$(date -R -d "@$SOURCE_DATE_EPOCH")"
-maintainer="kinema_kernels developers <$(git log -1 --format=%ae)>"
-printf 'kinema-kernels (%s) unstable; urgency=medium\n\n  * Release %s; what changed is in CHANGELOG.md.gz.\n\n -- %s  %s\n' \
-  "$version" "$version" "$maintainer" "$changelog_date" | gzip -9n > "$doc/changelog.gz"
-
-# Depends from the libraries the binaries load, as dpkg-shlibdeps finds them (in a package root:
-# a folder holding DEBIAN/).
-mkdir -p "$deb_root/DEBIAN"
-printf 'Source: kinema-kernels\n\nPackage: kinema-kernels\nArchitecture: amd64\n' > "$work/debian/control"
-depends="$(cd "$work" && dpkg-shlibdeps -O "debian/kinema-kernels/usr/lib/$triplet/kinema_kernels/libkinema_kernels.so" \
-  "debian/kinema-kernels/$host_library" debian/kinema-kernels/usr/bin/kinema | sed -n 's/^shlibs:Depends=//p')"
-
-# The module is linked without the C library on purpose: it calls none of its functions (the DLL
-# built from the same objects imports nothing), so nothing binds it to one C library.
-mkdir -p "$deb_root/usr/share/lintian/overrides"
-cat > "$deb_root/usr/share/lintian/overrides/kinema-kernels" <<EOF
-# The module calls no C library function (its Windows build imports nothing at all).
-kinema-kernels: library-not-linked-against-libc [usr/lib/$triplet/kinema_kernels/libkinema_kernels.so]
-EOF
-
-mkdir -p "$deb_root/DEBIAN"
-cat > "$deb_root/DEBIAN/control" <<EOF
-Package: kinema-kernels
-Version: $version
-Architecture: amd64
-Maintainer: $maintainer
-Installed-Size: $(du -sk --exclude=DEBIAN "$deb_root" | cut -f1)
-Depends: $depends
-Section: libs
-Priority: optional
-Description: bit-exact compute kernels for a game engine, host library and tool
- The kinema_kernels module: 72 compute kernels (value animation along baked
- curves, Bezier paths, transform blending, small geometry questions) whose
- results are defined to the bit, exported under 32-hex-digit hashes.
- .
- This package holds the Linux module, the host library that loads, checks
- and starts it and calls its kernels from C and C++, its headers, pkg-config
- and CMake files, the kinema command-line tool and the kernels' reference page.
-EOF
-echo "libkinema_host 1 kinema-kernels (>= ${version%+dirty})" > "$deb_root/DEBIAN/shlibs"
-echo "activate-noawait ldconfig" > "$deb_root/DEBIAN/triggers"
-(cd "$deb_root" && find usr -type f | sort | xargs md5sum > DEBIAN/md5sums)
-chmod 0644 "$deb_root/DEBIAN/"*
-normalise_tree "$deb_root"
-dpkg-deb --root-owner-group -Zxz --build "$deb_root" "$out/kinema-kernels_${version}_amd64.deb" > /dev/null
-
-mkdir -p "$dbg_root/usr/share/doc" "$dbg_root/DEBIAN"
-ln -s kinema-kernels "$dbg_root/usr/share/doc/kinema-kernels-dbgsym"
-cat > "$dbg_root/DEBIAN/control" <<EOF
-Package: kinema-kernels-dbgsym
-Source: kinema-kernels
-Version: $version
-Architecture: amd64
-Maintainer: $maintainer
-Installed-Size: $(du -sk --exclude=DEBIAN "$dbg_root" | cut -f1)
-Depends: kinema-kernels (= $version)
-Section: debug
-Priority: optional
-Auto-Built-Package: debug-symbols
-Build-Ids: ${build_ids[*]}
-Description: debug symbols for kinema-kernels
-EOF
-(cd "$dbg_root" && find usr -type f | sort | xargs md5sum > DEBIAN/md5sums)
-chmod 0644 "$dbg_root/DEBIAN/"*
-normalise_tree "$dbg_root"
-dpkg-deb --root-owner-group -Zxz --build "$dbg_root" "$out/kinema-kernels-dbgsym_${version}_amd64.deb" > /dev/null
-
-# The relocatable tree: the same files under one folder, the debug files in debug/.
-tree_name="kinema_kernels-$version-linux-x86_64"
-tree="$work/$tree_name"
-mkdir -p "$tree"
-cp -a "$deb_root/usr/." "$tree/"
-cp -a "$dbg_root/usr/lib/debug" "$tree/debug"
-rm -rf "$tree/share/doc/kinema-kernels/changelog.gz" "$tree/share/lintian"
-mv "$tree/share/doc/kinema-kernels" "$tree/share/doc/kinema_kernels"
-normalise_tree "$tree"
-tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner --format=gnu \
-  -C "$work" -cf - "$tree_name" | gzip -9n > "$out/$tree_name.tar.gz"
-
-# ---- Windows --------------------------------------------------------------------------------
+# ---- Windows ----------------------------------------------------------------------------------
 zip_name="kinema_kernels-$version-windows-x64"
 win="$work/$zip_name"
 mkdir -p "$win/bin" "$win/lib" "$win/include/kinema" "$win/doc"
@@ -179,12 +149,21 @@ cp build/windows/bin/kinema_kernels.dll build/windows/bin/kinema_kernels.pdb \
    build/windows/bin/kinema_kernels_reference.dll build/windows/bin/kinema.exe \
    build/windows/bin/kinema_host.dll "$win/bin/"
 cp build/windows/host/kinema_host.lib build/windows/host/libkinema_host.dll.a "$win/lib/"
-cp include/kinema/kernels.h include/kinema/kernel_calls.h include/kinema/kernel_batches.h include/kinema/host.h \
-   "$win/include/kinema/"
+cp include/kinema/*.h "$win/include/kinema/"  # the C interface, all the DLL exports
 cp docs/kernels.md CHANGELOG.md "$win/doc/"
-notices > "$win/doc/NOTICES.txt"
+cp LICENSE "$win/doc/LICENSE.txt"
+copyright embedded > "$win/doc/NOTICES.txt"
 normalise_tree "$win"
 (cd "$work" && find "$zip_name" | sort | zip -X -q -9 "$out/$zip_name.zip" -@)
 
-(cd "$out" && sha256sum -- *.deb *.tar.gz *.zip > SHA256SUMS)
-echo "package: $(cd "$out" && ls | tr '\n' ' ')in build/packages ($(( $(date +%s) - start )) s)"
+# ---- the wheels ---------------------------------------------------------------------------------
+scripts/build-wheels.sh > "$work/wheels.log" 2>&1 || { cat "$work/wheels.log"; exit 1; }
+
+files="$(cd "$out" && ls | tr '\n' ' ')"
+if [ -n "$suffix" ]; then
+  echo "package: the tree has uncommitted changes: $files are marked $version, and SHA256SUMS is not written" \
+       "(a release is made from a commit)" >&2
+  exit 1
+fi
+(cd "$out" && sha256sum -- * > SHA256SUMS)
+echo "package: $files SHA256SUMS in build/packages ($(( $(date +%s) - start )) s)"

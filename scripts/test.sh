@@ -4,8 +4,9 @@
 # runs the example consumer against a staged install, checks a build for other engine names,
 # runs the suite under Wine against the DLL and the sanitizer build's suite, runs each fuzz
 # target briefly (and replays the kernel targets' corpora on arm64), checks every artifact's
-# digests against the golden digests with kinema check, makes and checks the release packages,
-# rebuilds the module files in another folder to the same bytes, and runs the Python package's
+# digests against the golden digests with kinema check, makes and checks the release (installed
+# and purged on this machine, arm64 under qemu-aarch64), makes it again from a clone in another
+# folder to the same bytes, and runs the Python package's
 # tests from the tree and from its wheel installed in a fresh virtual environment.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,8 +52,8 @@ scripts/fuzz.sh 15
 # DLLs with the Windows tool under Wine).
 scripts/compare-digests.sh
 
-# The release: the packages made from the trees built above, checked as a user receives them,
-# and the two module files built again in another folder to the same bytes.
+# The release: made from the trees built above, checked as a distribution and a user receive it,
+# and made again from a fresh clone in another folder, every file to the same bytes.
 scripts/package.sh
 scripts/test-packages.sh
 scripts/test-reproducible.sh

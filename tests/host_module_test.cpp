@@ -10,8 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <limits>
+#include <optional>
 #include <thread>
 
 namespace

@@ -3,7 +3,8 @@
 profiler or a crash dump finds one (inside the stripped, released binary, below the kernel's
 32-hex-digit export), resolves to the kernel's own name through the shipped symbols alone.
 
-  symbols_test.py linux LINUX_TREE      the unpacked tarball: lib/<triplet>/kinema_kernels/ and debug/
+  symbols_test.py linux LINUX_TREE      an unpacked Linux tarball (x86-64 or arm64): lib/<triplet>/kinema_kernels/
+                                        and debug/
   symbols_test.py windows WINDOWS_TREE  the unzipped Windows package: bin/kinema_kernels.dll and .pdb
 
 Each export is an entry wrapper whose one direct call goes to the kernel's body; the address
@@ -49,7 +50,7 @@ def instructions(objdump, binary, start, length):
 def body_address(objdump, binary, wrapper):
     """The address of the second instruction of the body the wrapper at `wrapper` calls."""
     for _, text in instructions(objdump, binary, wrapper, 0x400):
-        call = re.match(r"^callq?\s+(?:0x)?([0-9a-f]+)\b", text)
+        call = re.match(r"^(?:callq?|bl)\s+(?:0x)?([0-9a-f]+)\b", text)
         if call:
             body = int(call.group(1), 16)
             return instructions(objdump, binary, body, 64)[1][0]
@@ -73,6 +74,8 @@ def linux(tree):
     module, = glob.glob(os.path.join(tree, "lib", "*", "kinema_kernels", "libkinema_kernels.so"))
     if ".debug_info" in run("readelf", "-S", "-W", module):
         raise AssertionError(f"{module} is not stripped")
+    # The host's binutils read x86-64 files; an arm64 tree is read with the cross binutils.
+    binutils = "aarch64-linux-gnu-" if "AArch64" in run("readelf", "-h", module) else ""
     build_id = re.search(r"Build ID: ([0-9a-f]+)", run("readelf", "-n", module)).group(1)
     debug = os.path.join(tree, "debug", ".build-id", build_id[:2], build_id[2:] + ".debug")
     exports = {}
@@ -81,18 +84,18 @@ def linux(tree):
         if len(fields) == 8 and fields[3] == "FUNC" and fields[6] != "UND":
             exports[fields[7]] = int(fields[1], 16)
     symbols = []
-    for line in run("nm", "-S", "--defined-only", debug).splitlines():
+    for line in run(binutils + "nm", "-S", "--defined-only", debug).splitlines():
         fields = line.split(maxsplit=3)
         if len(fields) == 4 and fields[2] in "tT":
             symbols.append((int(fields[0], 16), int(fields[1], 16), fields[3]))
     for kernel in KERNELS:
-        address = body_address("objdump", module, exports[export_rows()[kernel][0]])
+        address = body_address(binutils + "objdump", module, exports[export_rows()[kernel][0]])
         names = [name for start, size, name in symbols if start <= address < start + size]
         if len(names) != 1:
             raise AssertionError(f"{kernel}: {address:#x} lies in the symbols {names}")
         check(kernel, demangled(names[0]), "debug file's symbol table")
         # DWARF: the outermost function of the inlining chain at the address.
-        frames = run("addr2line", "-f", "-C", "-i", "-e", debug, hex(address)).splitlines()[0::2]
+        frames = run(binutils + "addr2line", "-f", "-C", "-i", "-e", debug, hex(address)).splitlines()[0::2]
         check(kernel, frames[-1], "debug file's DWARF")
 
 
