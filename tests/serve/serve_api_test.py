@@ -8,6 +8,7 @@ call, and every malformed or hostile request gets a 4xx with a JSON error naming
 import argparse
 import json
 import pathlib
+import re
 import shlex
 import signal
 import socket
@@ -20,6 +21,25 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from serve_support import Server, kinema_call  # noqa: E402
 
 options = None
+
+
+def read_whole_reply(connection):
+    """A reply's head and its Content-Length bytes of body, which may arrive in several reads."""
+    connection.settimeout(10)
+    reply = b""
+    while b"\r\n\r\n" not in reply:
+        chunk = connection.recv(4096)
+        if not chunk:
+            return reply
+        reply += chunk
+    head, _, body = reply.partition(b"\r\n\r\n")
+    length = re.search(rb"\r\nContent-Length: (\d+)", head, re.IGNORECASE)
+    while length and len(body) < int(length.group(1)):
+        chunk = connection.recv(4096)
+        if not chunk:
+            break
+        body += chunk
+    return head + b"\r\n\r\n" + body
 
 
 class ServedCalls(unittest.TestCase):
@@ -255,7 +275,7 @@ class ServedCalls(unittest.TestCase):
         half.shutdown(socket.SHUT_WR)
         garbage = socket.create_connection(address)
         garbage.sendall(b"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03" + bytes(range(256)) + b"\r\n\r\n")
-        reply = garbage.recv(4096)
+        reply = read_whole_reply(garbage)
         self.assertRegex(reply, rb"^HTTP/1\.1 4\d\d ")
         self.assertIn(b'{"error":', reply)
         status, _, _ = self.server.request("GET", "/api/kernels")
