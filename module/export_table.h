@@ -1,4 +1,4 @@
-/* The module's 72 kernel exports: the one place a hash is spelled.
+/* The module's kernel exports: the one place a hash is spelled.
 
    Every list the module and its tools need derives from these rows: the exported symbols,
    the entry wrappers, the externals and statics initialisers and the order in which

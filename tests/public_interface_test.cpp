@@ -134,7 +134,7 @@ TEST(PublicInterface, ListsTheExportsInTheTablesOrder)
     const auto& kernels = kinema::host::KernelList();
     ASSERT_EQ(kernels.size(), std::size(test::InitialisationOrder));
     for (std::size_t i = 0; i < kernels.size(); ++i)
-        EXPECT_STREQ(kernels[i].hash, test::InitialisationOrder[i]) << "row " << i;
+        EXPECT_STREQ(kernels[i].hash, test::InitialisationOrder[i].hash) << "row " << i;
 
     for (const NamedRow& named : NamedRows)
     {

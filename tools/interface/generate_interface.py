@@ -15,12 +15,18 @@ record's C spelling. From these it writes:
     include/kinema/kernel_batches.h  the batched call of every kernel of values and records (C)
     host/kernel_batches.cpp       their definitions and the generic batched call's table
     docs/kernels.md               the reference page
+
+and sets the counts that the prose of README.md, docs/, python/README.md and the Debian package's
+description states (PROSE_COUNTS) to the export table's.
 """
 
 import pathlib
 import re
 import sys
 import textwrap
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import export_table  # noqa: E402  (the table's rows and the counts they give)
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 GENERATOR = "tools/interface/generate_interface.py"
@@ -99,10 +105,7 @@ def read(path):
 
 
 def export_rows():
-    rows = re.findall(r"^KERNEL\((\w+), (\w+), (\w+), (\w+)\)", read("module/export_table.h"), re.M)
-    if len(rows) != 72:
-        sys.exit(f"generate_interface: expected 72 rows in module/export_table.h, found {len(rows)}")
-    return rows
+    return export_table.rows(ROOT)
 
 
 def leading_comment(text):
@@ -700,6 +703,39 @@ def reference_page(all_exports, formulas):
     return "\n".join(out)
 
 
+# Counts stated in prose, kept equal to the export table's (tools/interface/export_table.py):
+# (file, the words around the number, with (\d+) for it, which count). Every entry must match.
+PROSE_COUNTS = [
+    ("README.md", r"calls (\d+) compute kernels", "kernels"),
+    ("README.md", r"exports the same (\d+) names", "exported-names"),
+    ("README.md", r"exactly the (\d+) probe names", "exported-names"),
+    ("README.md", r"the one list of the (\d+) kernels", "kernels"),
+    ("docs/architecture.md", r"export_table\.h: the (\d+) rows", "kernels"),
+    ("docs/engine-integration.md", r"calls it (\d+) times", "resolved-names"),
+    ("docs/engine-integration.md", r"`(\d+) passed, 0 failed`", "kernels"),
+    ("docs/python.md", r"the module's (\d+) kernels", "kernels"),
+    ("docs/adding-a-kernel.md", r"today (\d+) kernels", "kernels"),
+    ("docs/adding-a-kernel.md", r"\((\d+) names\)", "exported-names"),
+    ("python/README.md", r"module's (\d+) kernels", "kernels"),
+    ("packaging/debian/control", r"module: (\d+) compute kernels", "kernels"),
+    ("packaging/debian/control", r"module's (\d+) compute kernels", "kernels"),
+]
+
+
+def prose_with_counts():
+    """Each file of PROSE_COUNTS with its numbers set to the table's counts."""
+    counts = export_table.counts(ROOT)
+    texts = {}
+    for path, words, count in PROSE_COUNTS:
+        text = texts.get(path, read(path))
+        pattern = re.compile(words)
+        if not pattern.search(text):
+            sys.exit(f"generate_interface: {path} no longer says {words!r}; mend PROSE_COUNTS")
+        texts[path] = pattern.sub(
+            lambda m: text[m.start(0):m.start(1)] + str(counts[count]) + text[m.end(1):m.end(0)], text)
+    return texts
+
+
 def formulas_by_header():
     return {header: declarations(header) for header, _ in FAMILIES}
 
@@ -714,6 +750,7 @@ def outputs():
         "include/kinema/kernel_batches.h": kernel_batches_header(all_exports),
         "host/kernel_batches.cpp": kernel_batches_source(all_exports),
         "docs/kernels.md": reference_page(all_exports, formulas),
+        **prose_with_counts(),
     }
 
 
