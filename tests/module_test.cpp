@@ -23,7 +23,8 @@ using test::InitialisationOrder;
 std::vector<std::string> NamesResolvedBy(test::EngineNeeds needs)
 {
     std::vector<std::string> names{KINEMA_ABORT_NAME};
-    if (needs == test::WriteCheck || needs == test::WriteAndReadChecks) names.emplace_back(KINEMA_CHECK_WRITE_NAME);
+    if (needs == test::WriteCheck || needs == test::WriteAndReadChecks)
+        names.emplace_back(KINEMA_CHECK_WRITE_NAME);
     if (needs == test::WriteAndReadChecks) names.emplace_back(KINEMA_CHECK_READ_NAME);
     if (needs == test::Vector3Slerp) names.emplace_back(KINEMA_VECTOR3_SLERP_NAME);
     return names;
