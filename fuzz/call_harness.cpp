@@ -1,6 +1,6 @@
 #include "fuzz/call_harness.h"
 
-#include "host/kernel_registry.h"
+#include "support/kernel_registry.h"
 
 #include <algorithm>
 #include <atomic>

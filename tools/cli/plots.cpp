@@ -1,6 +1,6 @@
 #include "tools/cli/plots.h"
 
-#include "host/kernel_registry.h"
+#include "support/kernel_registry.h"
 
 #include <cmath>
 #include <stdexcept>

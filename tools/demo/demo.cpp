@@ -4,9 +4,9 @@
 // single calls with `kinema call`.
 
 #include "jobs/animate_jobs.h"
-#include "tools/digest/recording_engine.h"
-#include "tools/digest/shared_kernels.h"
-#include "tools/float_text.h"
+#include "support/float_text.h"
+#include "support/recording_engine.h"
+#include "support/shared_kernels.h"
 
 #include <cstdint>
 #include <cstdio>
