@@ -1,5 +1,6 @@
 #include "fuzz/call_harness.h"
 
+#include "core/report_names.h"
 #include "support/kernel_registry.h"
 
 #include <algorithm>
@@ -388,7 +389,7 @@ void CheckAgainstOracle(const CallCase& call, const Expected& expected, const Ob
              << expected.abortMessage << ")";
         Finding(what.str(), describe);
     }
-    if (expected.outcome == Outcome::Aborted && (observed.abortType != "System.IndexOutOfRangeException" ||
+    if (expected.outcome == Outcome::Aborted && (observed.abortType != KINEMA_INDEX_OUT_OF_RANGE_NAME ||
                                                  observed.abortMessage != expected.abortMessage))
     {
         what << "the report is " << observed.abortType << " \"" << observed.abortMessage << "\"; expected \""
