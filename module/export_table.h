@@ -2,7 +2,7 @@
 
    Every list the module and its tools need derives from these rows: the exported symbols,
    the entry wrappers, the externals and statics initialisers and the order in which
-   kinema.initialize runs them (the order of the rows), and host/kernel_registry.h, the typed
+   kinema.initialize runs them (the order of the rows), and support/kernel_registry.h, the typed
    tags through which the tests, tools and digest generators reach every export.
 
      KERNEL(hash, Name, Body, Needs)

@@ -144,8 +144,7 @@ TEST(HostModule, StartModuleHandsTheModuleTheCallersEngineFunctions)
         .abort = &ThrowOwnAbort, .checkWrite = &OwnCheckWrite, .chainHead = &OwnChainHead};
     EXPECT_EQ(kinema::host::StartModule(*file, engine), kinema::host::ExpectedEngineNames());
 
-    const auto sample =
-        file->Get<KinemaSampleTrimmedSegmentFn>(kinema::host::FindKernel("SampleTrimmedSegment")->hash);
+    const auto sample = file->Get<KinemaSampleTrimmedSegmentFn>(KINEMA_HASH_SampleTrimmedSegment);
     const Segment s;
     std::vector<KinemaFloat3> points(3);
     std::uint32_t versionWord = 0;

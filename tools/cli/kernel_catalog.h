@@ -3,8 +3,8 @@
 // from the family header. Nothing here lists a kernel: the rows come from the export table.
 #pragma once
 
-#include "host/kernel_registry.h"
 #include "kinema/host.hpp"
+#include "support/kernel_registry.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,7 @@
 #include "fuzz/call_harness.h"
 
-#include "host/kernel_registry.h"
+#include "core/report_names.h"
+#include "support/kernel_registry.h"
 
 #include <algorithm>
 #include <atomic>
@@ -388,7 +389,7 @@ void CheckAgainstOracle(const CallCase& call, const Expected& expected, const Ob
              << expected.abortMessage << ")";
         Finding(what.str(), describe);
     }
-    if (expected.outcome == Outcome::Aborted && (observed.abortType != "System.IndexOutOfRangeException" ||
+    if (expected.outcome == Outcome::Aborted && (observed.abortType != KINEMA_INDEX_OUT_OF_RANGE_NAME ||
                                                  observed.abortMessage != expected.abortMessage))
     {
         what << "the report is " << observed.abortType << " \"" << observed.abortMessage << "\"; expected \""
