@@ -130,9 +130,12 @@ TEST(SetupExtra, ReturnsTheAbortEntryItReplaced)
     const auto module = kinema::host::LoadPrivateCopy(kinema::host::DefaultModulePath());
     recordedNames.clear();
     module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&RecordingResolver);
-    // The last kernel resolves the abort last: its answer is the abort entry replaced.
+    // The abort entry holds the answer to the last kernel's abort, the first of the names that
+    // kernel resolves: setup_extra returns it as the entry it replaced.
     void* const replaced = module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&CountingAccessor);
-    EXPECT_EQ(replaced, reinterpret_cast<void*>(std::uintptr_t{0x1000 + test::NamesResolvedAtStartUp()}));
+    const std::size_t lastAbort =
+        test::NamesResolvedAtStartUp() - test::NamesResolved(std::end(InitialisationOrder)[-1].needs) + 1;
+    EXPECT_EQ(replaced, reinterpret_cast<void*>(std::uintptr_t{0x1000 + lastAbort}));
 }
 
 TEST(EntryWrapper, LinksAndUnlinksItsRecordThroughTheAccessor)

@@ -551,7 +551,7 @@ def main():
     for label, arguments, status, stdout, stderr in [
         ("check finds a changed digest and a retired export", ["check", m] + mode + ["--golden", altered], 1,
          ["FAIL  a83735b7c0a11424acbbeb20b66fb291 DistanceSquared3", "not an export of this module version",
-          "71 passed, 2 failed"], r"differs from the golden digests in 2 of 73 exports"),
+          f"{KERNELS - 1} passed, 2 failed"], rf"differs from the golden digests in 2 of {KERNELS + 1} exports"),
         ("check with a malformed golden file", ["check", m, "--golden", malformed], 2, [], r"line 1 is not HASH NAME DIGEST"),
         ("check with a missing golden file", ["check", m, "--golden", missing], 2, [], r"cannot be read"),
         ("check with an unknown option", ["check", m, "--fast"], 2, [], r"unknown option --fast"),
