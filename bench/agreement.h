@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/values.h"
-#include "tools/float_text.h"
+#include "support/float_text.h"
 
 #include <cstdint>
 #include <cstring>

@@ -108,13 +108,30 @@ struct EaseOutBounceLerpInputs
 
 const char* const Ways[] = {"export", "single", "batch", "generic"};
 
+// The name of the export with this hash (a KINEMA_HASH_ macro) as the generated export list
+// spells it: the benchmarks' labels and the summary's look-up of their timings both take it from
+// here, so no kernel name is typed twice.
+std::string NameOf(const char* hash)
+{
+#define KINEMA_NAME_IF_HASH(name, exportHash)                                                                \
+    if (std::strcmp(hash, #exportHash) == 0) return #name;
+    KINEMA_KERNEL_EXPORTS(KINEMA_NAME_IF_HASH)
+#undef KINEMA_NAME_IF_HASH
+    std::fprintf(stderr, "kinema_batch_bench: no export has the hash %s\n", hash);
+    std::exit(1);
+}
+
+// The benchmarked kernels, in the summary's order.
+const char* const Benchmarked[] = {KINEMA_HASH_DistanceSquared3, KINEMA_HASH_EaseOutBounceLerp};
+
 void RegisterDistanceSquared3()
 {
     static DistanceSquared3Inputs in;
-    const auto kernel =
-        reinterpret_cast<KinemaDistanceSquared3Fn>(KinemaKernelAddress(TheModule(), "DistanceSquared3"));
-    const int32_t row = KinemaKernelIndex("DistanceSquared3");
-    benchmark::RegisterBenchmark("DistanceSquared3/export",
+    const auto kernel = reinterpret_cast<KinemaDistanceSquared3Fn>(
+        KinemaKernelAddress(TheModule(), KINEMA_HASH_DistanceSquared3));
+    const int32_t row = KinemaKernelIndex(KINEMA_HASH_DistanceSquared3);
+    const std::string name = NameOf(KINEMA_HASH_DistanceSquared3);
+    benchmark::RegisterBenchmark((name + "/export").c_str(),
                                  [kernel](benchmark::State& state)
                                  {
                                      PerElement(state,
@@ -124,7 +141,7 @@ void RegisterDistanceSquared3()
                                                         in.result[i] = kernel(&in.a[i], &in.b[i]);
                                                 });
                                  });
-    benchmark::RegisterBenchmark("DistanceSquared3/single",
+    benchmark::RegisterBenchmark((name + "/single").c_str(),
                                  [](benchmark::State& state)
                                  {
                                      const KinemaModule* module = TheModule();
@@ -137,7 +154,7 @@ void RegisterDistanceSquared3()
                                                 });
                                  });
     benchmark::RegisterBenchmark(
-        "DistanceSquared3/batch",
+        (name + "/batch").c_str(),
         [](benchmark::State& state)
         {
             PerElement(state,
@@ -149,7 +166,7 @@ void RegisterDistanceSquared3()
                        });
         });
     benchmark::RegisterBenchmark(
-        "DistanceSquared3/generic",
+        (name + "/generic").c_str(),
         [row](benchmark::State& state)
         {
             void* const arguments[] = {in.a.data(), in.b.data(), in.result.data()};
@@ -162,10 +179,11 @@ void RegisterDistanceSquared3()
 void RegisterEaseOutBounceLerp()
 {
     static EaseOutBounceLerpInputs in;
-    const auto kernel =
-        reinterpret_cast<KinemaEaseOutBounceLerpFn>(KinemaKernelAddress(TheModule(), "EaseOutBounceLerp"));
-    const int32_t row = KinemaKernelIndex("EaseOutBounceLerp");
-    benchmark::RegisterBenchmark("EaseOutBounceLerp/export",
+    const auto kernel = reinterpret_cast<KinemaEaseOutBounceLerpFn>(
+        KinemaKernelAddress(TheModule(), KINEMA_HASH_EaseOutBounceLerp));
+    const int32_t row = KinemaKernelIndex(KINEMA_HASH_EaseOutBounceLerp);
+    const std::string name = NameOf(KINEMA_HASH_EaseOutBounceLerp);
+    benchmark::RegisterBenchmark((name + "/export").c_str(),
                                  [kernel](benchmark::State& state)
                                  {
                                      PerElement(state,
@@ -176,7 +194,7 @@ void RegisterEaseOutBounceLerp()
                                                                               in.scale[i]);
                                                 });
                                  });
-    benchmark::RegisterBenchmark("EaseOutBounceLerp/single",
+    benchmark::RegisterBenchmark((name + "/single").c_str(),
                                  [](benchmark::State& state)
                                  {
                                      const KinemaModule* module = TheModule();
@@ -189,7 +207,7 @@ void RegisterEaseOutBounceLerp()
                                                                                 &in.result[i]);
                                                 });
                                  });
-    benchmark::RegisterBenchmark("EaseOutBounceLerp/batch",
+    benchmark::RegisterBenchmark((name + "/batch").c_str(),
                                  [](benchmark::State& state)
                                  {
                                      PerElement(state,
@@ -203,7 +221,7 @@ void RegisterEaseOutBounceLerp()
                                                 });
                                  });
     benchmark::RegisterBenchmark(
-        "EaseOutBounceLerp/generic",
+        (name + "/generic").c_str(),
         [row](benchmark::State& state)
         {
             void* const arguments[] = {in.from.data(), in.to.data(), in.t.data(), in.scale.data(),
@@ -250,11 +268,12 @@ void PrintSummary(const Timings& timings, const char* clock)
         "\nPer element over %zu elements, in %s time; target: each C call <= export + %.0f ns, judged on\n"
         "the medians; then the same from the fastest repetitions.\n",
         Elements, clock, AllowanceNs);
-    for (const char* kernel : {"DistanceSquared3", "EaseOutBounceLerp"})
+    for (const char* hash : Benchmarked)
     {
+        const std::string kernel = NameOf(hash);
         auto perElement = [&](const char* way, bool fastest) -> double
         {
-            const auto found = timings.find(std::string(kernel) + "/" + way);
+            const auto found = timings.find(kernel + "/" + way);
             if (found == timings.end()) return -1;
             const double ns = fastest ? *std::min_element(found->second.begin(), found->second.end())
                                       : Median(found->second);
@@ -262,7 +281,8 @@ void PrintSummary(const Timings& timings, const char* clock)
         };
         const double exported = perElement(Ways[0], false), exportedFastest = perElement(Ways[0], true);
         if (exported < 0) continue;
-        std::printf("%-18s export %6.2f ns%28s| fastest %6.2f ns\n", kernel, exported, "", exportedFastest);
+        std::printf("%-18s export %6.2f ns%28s| fastest %6.2f ns\n", kernel.c_str(), exported, "",
+                    exportedFastest);
         for (const char* way : {Ways[1], Ways[2], Ways[3]})
         {
             const double ns = perElement(way, false), fastest = perElement(way, true);

@@ -17,7 +17,7 @@
 
 #include "bench/comparison.h"
 #include "bench/summary.h"
-#include "tools/digest/recording_engine.h"
+#include "support/recording_engine.h"
 
 #include <cstdio>
 #include <cstring>

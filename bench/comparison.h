@@ -8,9 +8,9 @@
 // arithmetic would mean nothing.
 #pragma once
 
-#include "host/kernel_registry.h"
 #include "kinema/host.hpp"
-#include "tools/digest/recording_engine.h"
+#include "support/kernel_registry.h"
+#include "support/recording_engine.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // every access test passes without calling the engine's checks.
 #pragma once
 
-#include "host/kernel_registry.h"
+#include "support/kernel_registry.h"
 
 #include <cstdint>
 #include <vector>

@@ -5,7 +5,7 @@
 #include "bench/agreement.h"
 #include "bench/comparison.h"
 #include "bench/scalar_calls.h"
-#include "tools/digest/recording_engine.h"
+#include "support/recording_engine.h"
 
 namespace bench
 {

@@ -8,7 +8,7 @@
 
 #include "bench/plain_kernels.h"
 #include "bench/plain_math.h"
-#include "tools/digest/recording_engine.h"
+#include "support/recording_engine.h"
 
 #include <cmath>
 

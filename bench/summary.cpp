@@ -156,7 +156,8 @@ void PrintSummary(std::FILE* out, const std::vector<Comparison>& comparisons, co
 
     const std::optional<double> floor = WrapperFloor(comparisons, nanoseconds);
     if (floor)
-        std::fprintf(out, "\nThe wrapper floor (DistanceSquared3, export - plain): %+.2f ns.\n", *floor);
+        std::fprintf(out, "\nThe wrapper floor (%s, export - plain): %+.2f ns.\n",
+                     kinema::exports::Traits<kinema::exports::DistanceSquared3>::name, *floor);
     const double floorNs = floor.value_or(0.0);
     std::fprintf(out, "\n%-47s %9s %9s %10s %7s   %-24s %-8s %9s %9s %10s %7s %12s\n", "per call (ns)",
                  "measured", "plain", "difference", "ratio", "target", "", "fastest", "plain", "difference",

@@ -17,7 +17,9 @@
 namespace kinema
 {
 
-// The engine's safety token for one array.
+// The engine's safety token for one array, 16 bytes. A read goes ahead without asking the
+// engine when version equals the word at versionNode with bits 1 and 2 cleared; a write when it
+// equals the word with bits 0 and 2 cleared. Otherwise the engine's read or write check decides.
 struct SafetyHandle
 {
     const std::uint32_t* versionNode; // a version word the engine owns and updates
@@ -28,7 +30,8 @@ struct SafetyHandle
 static_assert(sizeof(SafetyHandle) == 16);
 static_assert(offsetof(SafetyHandle, version) == 8 && offsetof(SafetyHandle, staticSafetyId) == 12);
 
-// The engine's array record, 48 bytes.
+// The engine's array record, 48 bytes: element i lies at buffer + i * element size. A kernel
+// touches only indices in [minIndex, maxIndex] and reports any other as out of range.
 struct ArrayView
 {
     void* buffer;          // element 0

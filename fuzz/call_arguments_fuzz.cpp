@@ -1,4 +1,4 @@
-// The command-line tool's `kinema call` arguments: the first byte picks one of the 72 exports, the
+// The command-line tool's `kinema call` arguments: the first byte picks one of the exports, the
 // rest, split at NUL bytes, are its arguments, as the tool's catalog parses them for every
 // parameter type (floats, integers, truth bytes, records, Float3 arrays with ranges and version
 // words, job fields), and the parsed call runs on the module. The only refusal is UsageError;

@@ -4,6 +4,7 @@
 // only read.
 
 #include "fuzz/call_harness.h"
+#include "support/kernel_registry.h"
 
 #include <sstream>
 
@@ -41,9 +42,10 @@ template <typename Job> Job& JobPart(Job& record)
     return record;
 }
 
-template <typename Record, typename Kernel>
-void FuzzJob(FuzzInput& input, const char* name, Kernel kinema::host::KernelTable::*kernel)
+template <typename Record, kinema::exports::Export Tag, typename Kernel>
+void FuzzJob(FuzzInput& input, Kernel kinema::host::KernelTable::*kernel)
 {
+    const char* const name = kinema::exports::Traits<Tag>::name;
     Record record{};
     auto& job = JobPart(record);
     DecodeJob(input, job);
@@ -113,24 +115,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         switch (input.Byte() % 5)
         {
         case 0:
-            FuzzJob<KinemaAnimateFloatJobRecord>(input, "AnimateFloatJob",
-                                                 &kinema::host::KernelTable::AnimateFloatJob);
+            FuzzJob<KinemaAnimateFloatJobRecord, kinema::exports::AnimateFloatJob>(
+                input, &kinema::host::KernelTable::AnimateFloatJob);
             break;
         case 1:
-            FuzzJob<KinemaAnimateFloat2JobRecord>(input, "AnimateFloat2Job",
-                                                  &kinema::host::KernelTable::AnimateFloat2Job);
+            FuzzJob<KinemaAnimateFloat2JobRecord, kinema::exports::AnimateFloat2Job>(
+                input, &kinema::host::KernelTable::AnimateFloat2Job);
             break;
         case 2:
-            FuzzJob<KinemaAnimateFloat3JobRecord>(input, "AnimateFloat3Job",
-                                                  &kinema::host::KernelTable::AnimateFloat3Job);
+            FuzzJob<KinemaAnimateFloat3JobRecord, kinema::exports::AnimateFloat3Job>(
+                input, &kinema::host::KernelTable::AnimateFloat3Job);
             break;
         case 3:
-            FuzzJob<KinemaAnimateFloat4JobRecord>(input, "AnimateFloat4Job",
-                                                  &kinema::host::KernelTable::AnimateFloat4Job);
+            FuzzJob<KinemaAnimateFloat4JobRecord, kinema::exports::AnimateFloat4Job>(
+                input, &kinema::host::KernelTable::AnimateFloat4Job);
             break;
         default:
-            FuzzJob<KinemaAnimateFloat4WeightedJobRecord>(
-                input, "AnimateFloat4WeightedJob", &kinema::host::KernelTable::AnimateFloat4WeightedJob);
+            FuzzJob<KinemaAnimateFloat4WeightedJobRecord, kinema::exports::AnimateFloat4WeightedJob>(
+                input, &kinema::host::KernelTable::AnimateFloat4WeightedJob);
             break;
         }
     }

@@ -6,6 +6,7 @@
 // that an early stop came from a length-limited point.
 
 #include "fuzz/call_harness.h"
+#include "support/kernel_registry.h"
 
 #include <sstream>
 
@@ -43,10 +44,10 @@ void FuzzPolyline(FuzzInput& input)
     const auto describe = [&]
     {
         std::ostringstream text;
-        text << "AppendPolyline: first " << first << ", count " << count << ", maxLength "
-             << FloatBits(maxLength) << ", blend byte " << int{blendByte} << ", limitLength byte "
-             << int{limitByte} << ", weight " << FloatBits(weight) << "\n source "
-             << ViewText(call.Array(0).view, call.Array(0).versionWord) << "\n blendSource "
+        text << kinema::exports::Traits<kinema::exports::AppendPolyline>::name << ": first " << first
+             << ", count " << count << ", maxLength " << FloatBits(maxLength) << ", blend byte "
+             << int{blendByte} << ", limitLength byte " << int{limitByte} << ", weight " << FloatBits(weight)
+             << "\n source " << ViewText(call.Array(0).view, call.Array(0).versionWord) << "\n blendSource "
              << ViewText(call.Array(1).view, call.Array(1).versionWord) << "\n points "
              << ViewText(call.Array(2).view, call.Array(2).versionWord) << "\n throwing check "
              << call.ThrowAtCheck();
@@ -73,10 +74,10 @@ void FuzzPolyline(FuzzInput& input)
                 points == naturalPoints || (polyline.limitLength && std::int64_t{first} + points - 1 > 0);
             if (!startedRight || !stopRight)
             {
-                std::fprintf(stderr, "%s: AppendPolyline returned %lld after %lld of %lld points\n%s\n",
-                             module.label, static_cast<long long>(observed.result),
-                             static_cast<long long>(points), static_cast<long long>(naturalPoints),
-                             describe().c_str());
+                std::fprintf(stderr, "%s: %s returned %lld after %lld of %lld points\n%s\n", module.label,
+                             kinema::exports::Traits<kinema::exports::AppendPolyline>::name,
+                             static_cast<long long>(observed.result), static_cast<long long>(points),
+                             static_cast<long long>(naturalPoints), describe().c_str());
                 std::abort();
             }
         }

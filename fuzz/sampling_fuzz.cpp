@@ -6,7 +6,7 @@
 // then 1..count-1.
 
 #include "fuzz/call_harness.h"
-#include "host/kernel_registry.h"
+#include "support/kernel_registry.h"
 
 #include <sstream>
 

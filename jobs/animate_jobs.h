@@ -32,15 +32,17 @@ namespace kinema
 constexpr float SnapThresholdSquared = 2.5000003e-7f;
 static_assert(std::bit_cast<std::uint32_t>(SnapThresholdSquared) == 0x348637BEu);
 
+// Blend modes of the weighted Float4 job; any other value leaves the value as it is.
 enum ValueBlendMode : std::uint8_t
 {
     Additive = 1,
     Blend = 2,
 };
 
-// The job record for value type T, laid out by the engine and game code. The bytes the
-// compiler pads (after progress, and before output where T leaves a gap) are the record's
-// fillers; the offsets are checked below.
+// The job record for value type T (float, Float2, Float3 or Float4), laid out by the engine
+// and game code: the value animated from `from` to `to` by the curve at progress / 255, smoothed
+// toward previousValue, written into element 0 of output. The bytes the compiler pads (after
+// progress, and before output where T leaves a gap) are the record's fillers.
 template <typename T> struct AnimateJobRecord
 {
     T baseValue; // read only by the weighted job
@@ -53,6 +55,7 @@ template <typename T> struct AnimateJobRecord
     ArrayView output; // of T; element 0 is written
 };
 
+// The Float4 job record followed by a blend against baseValue, 192 bytes.
 struct AnimateFloat4WeightedJobRecord
 {
     AnimateJobRecord<Float4> job;

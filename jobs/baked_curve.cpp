@@ -25,9 +25,7 @@ float PingPongMap(float x)
 {
     float t = Floor(x * 0.5f);
     t = t + t;
-    float d = x - t;
-    d = Min(d, 2.0f);
-    d = Max(d, 0.0f);
+    const float d = Clamp(x - t, 0.0f, 2.0f); // max(min(d, 2), 0)
     return 1.0f - Abs(d + -1.0f);
 }
 

@@ -18,11 +18,11 @@ enum CurveWrapMode : std::int32_t
     PingPong = 4,
 };
 
-// Laid out by the caller inside each job record, 56 bytes. With n = samples.length,
-// sample k belongs to position k / (n - 1).
+// An animation curve sampled at equal steps over [0, 1], laid out by the caller inside each job
+// record, 56 bytes. With n = samples.length, sample k belongs to position k / (n - 1).
 struct BakedCurve
 {
-    ArrayView samples;
+    ArrayView samples;         // of float
     std::int32_t preWrapMode;  // positions below 0
     std::int32_t postWrapMode; // positions above 1
 };

@@ -1,8 +1,8 @@
-/* The module's 72 kernel exports: the one place a hash is spelled.
+/* The module's kernel exports: the one place a hash is spelled.
 
    Every list the module and its tools need derives from these rows: the exported symbols,
    the entry wrappers, the externals and statics initialisers and the order in which
-   kinema.initialize runs them (the order of the rows), and host/kernel_registry.h, the typed
+   kinema.initialize runs them (the order of the rows), and support/kernel_registry.h, the typed
    tags through which the tests, tools and digest generators reach every export.
 
      KERNEL(hash, Name, Body, Needs)

@@ -2,8 +2,9 @@
 # After adding a kernel (its export-table row, its body and declaration, its digest generator):
 # regenerates everything derived from them and builds the Linux preset.
 #   1. the public interface: include/kinema/kernels.h, include/kinema/kernel_calls.h,
-#      include/kinema/kernel_batches.h, host/kernel_calls.cpp, host/kernel_batches.cpp and
-#      docs/kernels.md (tools/interface/generate_interface.py);
+#      include/kinema/kernel_batches.h, host/kernel_calls.cpp, host/kernel_batches.cpp,
+#      docs/kernels.md and the counts in the prose docs (tools/interface/generate_interface.py),
+#      and the Python package's catalog and stubs (tools/interface/generate_python.py);
 #   2. the golden digests, exact and NaN-canonical: a row for every export that has none,
 #      computed by kinema check on the Linux module. A row that exists and would change fails
 #      instead, leaving the files alone: changing results is deliberate and goes through
@@ -12,6 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 python3 tools/interface/generate_interface.py
+python3 tools/interface/generate_python.py
 scripts/build.sh linux > build/regenerate-build.log 2>&1 ||
   { tail -n 40 build/regenerate-build.log; echo "regenerate: the linux build failed (log: build/regenerate-build.log)" >&2; exit 1; }
 mkdir -p build/digests

@@ -45,11 +45,12 @@ done
 echo "kinema_tests under the probe names: $(grep -E '^\[  PASSED  \]' build/linux-probe-names-tests.log)"
 
 # The default tool and host refuse the probe module: every start-up name is missing, and the
-# probe's are extra.
+# probe's are extra (the start-up pair and every initialiser; the hashes are the same).
+renamed=$(python3 tools/interface/export_table.py engine-named-exports)
 for command in info check; do
   if build/linux/bin/kinema "$command" "$probe/libkinema_kernels.so" > /dev/null 2> build/engine-names-refusal.txt ||
-     ! grep -q "does not export 146 names, the first being kinema.initialize" build/engine-names-refusal.txt ||
-     ! grep -q "exports what the module does not: 146 names" build/engine-names-refusal.txt; then
+     ! grep -q "does not export $renamed names, the first being kinema.initialize" build/engine-names-refusal.txt ||
+     ! grep -q "exports what the module does not: $renamed names" build/engine-names-refusal.txt; then
     cat build/engine-names-refusal.txt
     echo "test-engine-names: kinema $command took the probe module, or did not name its missing and extra exports" >&2
     exit 1

@@ -3,6 +3,7 @@
 // instead of passing unseen. Every copy must be read or refused with ModuleRefused.
 
 #include "tests/host_test_support.h"
+#include "tests/initialisation_order.h"
 
 #include <cstring>
 #include <fstream>
@@ -115,7 +116,7 @@ TEST(BinaryFacts, ReadsTheModuleFromItsBytes)
     const std::vector<unsigned char> bytes = ModuleBytes();
     const BinaryFacts facts = ReadBinaryFacts(bytes.data(), bytes.size());
     EXPECT_EQ(facts.architecture, kinema::host::NativeArchitecture);
-    EXPECT_EQ(facts.exports.size(), 218u);
+    EXPECT_EQ(facts.exports.size(), 3 * std::size(test::InitialisationOrder) + 2);
     EXPECT_TRUE(kinema::host::CheckContract(facts).Kept());
 }
 

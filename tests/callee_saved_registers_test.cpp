@@ -9,10 +9,10 @@
 // corpus call and checks them when the call returns. A call that ends in an out-of-range report
 // must hand the engine's abort the vector registers it was entered with.
 
+#include "support/digest/digest.h"
 #include "tests/support/call_probe.h"
 #include "tests/support/vector_registers.h"
 #include "tests/test_support.h"
-#include "tools/digest/digest.h"
 
 #include <cstring>
 #include <string>

@@ -1,7 +1,7 @@
 // The digest's two ways with NaN: Exact folds in every bit (the golden digests of x86), Canonical
 // folds every NaN in as one value (for a platform whose NaNs carry other bits) and every other
 // value bit for bit.
-#include "tools/digest/digest.h"
+#include "support/digest/digest.h"
 
 #include <gtest/gtest.h>
 

@@ -293,10 +293,11 @@ TEST_F(EasingAliasing, OutMayBeFromOrTo)
     {
         Float3 a = near, b = far;
         kernel(&a, &b, 0.05f, 10.0f, &a);
-        EXPECT_TRUE(SameFloat3(expected, a)) << "StagedApproach3 into from";
+        EXPECT_TRUE(SameFloat3(expected, a))
+            << exports::Traits<exports::StagedApproach3>::name << " into from";
         a = near;
         kernel(&a, &b, 0.05f, 10.0f, &b);
-        EXPECT_TRUE(SameFloat3(expected, b)) << "StagedApproach3 into to";
+        EXPECT_TRUE(SameFloat3(expected, b)) << exports::Traits<exports::StagedApproach3>::name << " into to";
     }
 }
 

@@ -591,23 +591,23 @@ TEST_F(VectorConstructions, OutMayBeAnInput)
         call(&a, &b, &b);
         EXPECT_TRUE(test::SameFloat3(separate, b)) << name << ", out = second input";
     };
-    const auto step = test::Kernels<exports::StepToward3>().front();
-    check("StepToward3", [&](Float3* a, Float3* b, Float3* out) { step(a, b, 2.5f, out); });
-    const auto closest = test::Kernels<exports::ClosestPointOnLine3>().front();
+    const auto step = test::Named<exports::StepToward3>();
+    check(step.name, [&](Float3* a, Float3* b, Float3* out) { step.kernel(a, b, 2.5f, out); });
+    const auto closest = test::Named<exports::ClosestPointOnLine3>();
     const Float3 point{7, 8, 9};
-    check("ClosestPointOnLine3", [&](Float3* a, Float3* b, Float3* out) { closest(a, b, &point, out); });
+    check(closest.name, [&](Float3* a, Float3* b, Float3* out) { closest.kernel(a, b, &point, out); });
     for (const auto& named :
          {test::Named<exports::ProjectOnPlane3>(), test::Named<exports::ProjectOnPlane3_2>(),
           test::Named<exports::MultiplyComponents3>(), test::Named<exports::MultiplyComponents3_2>(),
           test::Named<exports::PerpendicularToward3>(), test::Named<exports::PerpendicularToward3_2>()})
         check(named.name, [&](Float3* a, Float3* b, Float3* out) { named.kernel(a, b, out); });
-    const auto subtract = test::Kernels<exports::SubtractScaled3>().front();
-    check("SubtractScaled3", [&](Float3* a, Float3* b, Float3* out) { subtract(a, b, 3.0f, out); });
-    const auto any = test::Kernels<exports::AnyPerpendicular3>().front();
-    check("AnyPerpendicular3", [&](Float3* a, Float3*, Float3* out) { any(a, out); });
-    const auto fit = test::Kernels<exports::FitScale3>().front();
+    const auto subtract = test::Named<exports::SubtractScaled3>();
+    check(subtract.name, [&](Float3* a, Float3* b, Float3* out) { subtract.kernel(a, b, 3.0f, out); });
+    const auto any = test::Named<exports::AnyPerpendicular3>();
+    check(any.name, [&](Float3* a, Float3*, Float3* out) { any.kernel(a, out); });
+    const auto fit = test::Named<exports::FitScale3>();
     const Float3 value{10, 20, 30};
-    check("FitScale3", [&](Float3* a, Float3* b, Float3* out) { fit(a, b, &value, 0.5f, out); });
+    check(fit.name, [&](Float3* a, Float3* b, Float3* out) { fit.kernel(a, b, &value, 0.5f, out); });
 }
 
 } // namespace

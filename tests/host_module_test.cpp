@@ -5,6 +5,7 @@
 #include "kinema/host.h"
 #include "module/engine_names.h"
 #include "tests/host_test_support.h"
+#include "tests/initialisation_order.h"
 
 #include <atomic>
 #include <cstring>
@@ -66,8 +67,9 @@ TEST(HostModule, StartsTheModuleOnceWithTheEngineNamesItAsks)
 {
     const Module first(test::HostModulePath());
     const std::vector<std::string>& names = first.ResolvedNames();
-    ASSERT_EQ(names.size(), 90u);
-    EXPECT_EQ(std::count(names.begin(), names.end(), KINEMA_ABORT_NAME), 72);
+    ASSERT_EQ(names.size(), test::NamesResolvedAtStartUp());
+    EXPECT_EQ(static_cast<std::size_t>(std::count(names.begin(), names.end(), KINEMA_ABORT_NAME)),
+              std::size(test::InitialisationOrder));
     EXPECT_EQ(names.front(), KINEMA_ABORT_NAME);
     {
         // The same file again shares the started instance instead of starting it twice.
@@ -142,8 +144,7 @@ TEST(HostModule, StartModuleHandsTheModuleTheCallersEngineFunctions)
         .abort = &ThrowOwnAbort, .checkWrite = &OwnCheckWrite, .chainHead = &OwnChainHead};
     EXPECT_EQ(kinema::host::StartModule(*file, engine), kinema::host::ExpectedEngineNames());
 
-    const auto sample =
-        file->Get<KinemaSampleTrimmedSegmentFn>(kinema::host::FindKernel("SampleTrimmedSegment")->hash);
+    const auto sample = file->Get<KinemaSampleTrimmedSegmentFn>(KINEMA_HASH_SampleTrimmedSegment);
     const Segment s;
     std::vector<KinemaFloat3> points(3);
     std::uint32_t versionWord = 0;

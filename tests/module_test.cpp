@@ -19,26 +19,14 @@ using kinema::Float3;
 
 using test::InitialisationOrder;
 
-// The names each kernel resolves after the engine's abort, as the engine interface lays them
-// down (written out here independently of the module's own table, so that a mistake in either
-// shows).
-const std::set<std::string> WritingAndReading = {
-    "34aec427743d7d01c0cb7a219c9fbe32", "c06f54b5eb2bc9082fba4f33dc266ab3",
-    "25939b8474af666369f4cf1d8ab2eefc", "8b2561c181baea92bb80a409701e9b50",
-    "7c8d25648a2421940798309977ad4f91", "3084844e7184a69cd445cd0b0e6bab4a"};
-const std::set<std::string> WritingOnly = {
-    "879d53c6a507a320d7047615ccb4ec9a", "1c4a5ee6e6e3402955d801fcdb9a08d2",
-    "9521fd3eed4a5371f33943fa29b9337d", "629299b9c0dd4e8151d910b0df5f6824",
-    "74d2854ed92bbee0121bb26825a09e03"};
-constexpr const char SlerpKernel[] = "1e08dab93568e9f4a5078990b82d492b";
-
-std::vector<std::string> NamesResolvedBy(const std::string& hash)
+// The names a kernel's externals initialiser resolves, by the engine's side of the contract.
+std::vector<std::string> NamesResolvedBy(test::EngineNeeds needs)
 {
     std::vector<std::string> names{KINEMA_ABORT_NAME};
-    if (WritingAndReading.count(hash))
-        names.insert(names.end(), {KINEMA_CHECK_WRITE_NAME, KINEMA_CHECK_READ_NAME});
-    if (WritingOnly.count(hash)) names.emplace_back(KINEMA_CHECK_WRITE_NAME);
-    if (hash == SlerpKernel) names.emplace_back(KINEMA_VECTOR3_SLERP_NAME);
+    if (needs == test::WriteCheck || needs == test::WriteAndReadChecks)
+        names.emplace_back(KINEMA_CHECK_WRITE_NAME);
+    if (needs == test::WriteAndReadChecks) names.emplace_back(KINEMA_CHECK_READ_NAME);
+    if (needs == test::Vector3Slerp) names.emplace_back(KINEMA_VECTOR3_SLERP_NAME);
     return names;
 }
 
@@ -72,7 +60,8 @@ TEST(ExportSet, IsExactlyTheModulesNames)
     std::sort(expected.begin(), expected.end());
     std::sort(actual.begin(), actual.end());
     EXPECT_EQ(expected, actual);
-    EXPECT_EQ(actual.size(), 218u) << "72 kernels, 144 initialisers, kinema.initialize, kinema.setup_extra";
+    EXPECT_EQ(actual.size(), 3 * std::size(InitialisationOrder) + 2)
+        << "each kernel's hash and its two initialisers, kinema.initialize, kinema.setup_extra";
 #if defined(_WIN32)
     EXPECT_TRUE(facts.isPortableExecutable);
     EXPECT_EQ(facts.entryPoint, 0u) << "the DLL must have no entry point";
@@ -88,35 +77,35 @@ TEST(ExportTable, FollowsTheInitialisationOrder)
 {
     ASSERT_EQ(std::size(exports::Table), std::size(InitialisationOrder));
     for (std::size_t i = 0; i < std::size(exports::Table); ++i)
-        EXPECT_STREQ(exports::Table[i].hash, InitialisationOrder[i]) << "row " << i;
+        EXPECT_STREQ(exports::Table[i].hash, InitialisationOrder[i].hash) << "row " << i;
 }
 
-TEST(Initialize, ResolvesNinetyNamesInTheFixedOrder)
+TEST(Initialize, ResolvesEveryKernelsNamesInTheFixedOrder)
 {
     const auto module = kinema::host::LoadPrivateCopy(kinema::host::DefaultModulePath());
     std::vector<std::string> expected;
-    for (const char* hash : InitialisationOrder)
+    for (const auto& [hash, needs] : InitialisationOrder)
     {
-        const std::vector<std::string> names = NamesResolvedBy(hash);
+        const std::vector<std::string> names = NamesResolvedBy(needs);
         expected.insert(expected.end(), names.begin(), names.end());
     }
-    ASSERT_EQ(expected.size(), 90u);
+    ASSERT_EQ(expected.size(), test::NamesResolvedAtStartUp());
 
     recordedNames.clear();
     void* const last = module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&RecordingResolver);
     EXPECT_EQ(recordedNames, expected);
     // The result register holds the answer for the last name resolved.
-    EXPECT_EQ(last, reinterpret_cast<void*>(std::uintptr_t{0x1000 + 90}));
+    EXPECT_EQ(last, reinterpret_cast<void*>(std::uintptr_t{0x1000 + test::NamesResolvedAtStartUp()}));
 }
 
 TEST(Initialize, EachExternalsInitialiserResolvesOnlyItsRow)
 {
     const auto module = kinema::host::LoadPrivateCopy(kinema::host::DefaultModulePath());
-    for (const char* hash : InitialisationOrder)
+    for (const auto& [hash, needs] : InitialisationOrder)
     {
         recordedNames.clear();
         module->Get<Initializer>((std::string(KINEMA_EXTERNALS_PREFIX) + hash).c_str())(&RecordingResolver);
-        EXPECT_EQ(recordedNames, NamesResolvedBy(hash)) << hash;
+        EXPECT_EQ(recordedNames, NamesResolvedBy(needs)) << hash;
     }
 }
 
@@ -125,8 +114,8 @@ TEST(Initialize, StaticsInitialisersDoNothing)
     const auto module = kinema::host::LoadPrivateCopy(kinema::host::DefaultModulePath());
     recordedNames.clear();
     for (int round = 0; round < 3; ++round)
-        for (const char* hash : InitialisationOrder)
-            module->Get<StaticsInitializer>((std::string(KINEMA_STATICS_PREFIX) + hash).c_str())();
+        for (const auto& kernel : InitialisationOrder)
+            module->Get<StaticsInitializer>((std::string(KINEMA_STATICS_PREFIX) + kernel.hash).c_str())();
     EXPECT_TRUE(recordedNames.empty());
 
     // The module still starts and runs as if they had never been called.
@@ -141,9 +130,12 @@ TEST(SetupExtra, ReturnsTheAbortEntryItReplaced)
     const auto module = kinema::host::LoadPrivateCopy(kinema::host::DefaultModulePath());
     recordedNames.clear();
     module->Get<Initializer>(KINEMA_INITIALIZE_NAME)(&RecordingResolver);
-    // The last kernel resolves the abort last: its answer is the abort entry replaced.
+    // The abort entry holds the answer to the last kernel's abort, the first of the names that
+    // kernel resolves: setup_extra returns it as the entry it replaced.
     void* const replaced = module->Get<SetupExtra>(KINEMA_SETUP_EXTRA_NAME)(&CountingAccessor);
-    EXPECT_EQ(replaced, reinterpret_cast<void*>(std::uintptr_t{0x1000 + 90}));
+    const std::size_t lastAbort =
+        test::NamesResolvedAtStartUp() - test::NamesResolved(std::end(InitialisationOrder)[-1].needs) + 1;
+    EXPECT_EQ(replaced, reinterpret_cast<void*>(std::uintptr_t{0x1000 + lastAbort}));
 }
 
 TEST(EntryWrapper, LinksAndUnlinksItsRecordThroughTheAccessor)

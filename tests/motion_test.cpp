@@ -533,11 +533,11 @@ TEST_F(ShortenAlongDirection, WritesMarginThenStepThenOutAndReadsDirectionLast)
     using Call = std::function<void(const Float3*, Float3*, float*, float*)>;
     std::vector<std::pair<const char*, Call>> calls;
     for (const auto kernel : test::Kernels<exports::ShortenAlongDirection>())
-        calls.emplace_back("ShortenAlongDirection",
+        calls.emplace_back(exports::Traits<exports::ShortenAlongDirection>::name,
                            [kernel](const Float3* d, Float3* out, float* step, float* margin)
                            { kernel(0.5f, 4, 1, d, out, step, margin); });
     for (const auto kernel : test::Kernels<exports::ShortenAlongDirectionBounded>())
-        calls.emplace_back("ShortenAlongDirectionBounded",
+        calls.emplace_back(exports::Traits<exports::ShortenAlongDirectionBounded>::name,
                            [kernel](const Float3* d, Float3* out, float* step, float* margin)
                            { kernel(0.5f, 4, 4, 5, d, out, step, margin); });
     for (const auto& [name, call] : calls)

@@ -176,14 +176,14 @@ SamplingCall DirectedCurveCall(const PathInputs& in, std::int32_t count, const s
 std::vector<SamplingCall> SamplingCalls(const PathInputs& in, std::int32_t count)
 {
     const std::string inputs = std::string(in.label) + ", count " + std::to_string(count);
-    return {{"SampleDirectedCurveTrimmed, " + inputs, count,
+    return {{exports::Traits<exports::SampleDirectedCurveTrimmed>::name + (", " + inputs), count,
              [=](const kinema::host::ModuleFile& m, Points&, const ArrayView* v)
              {
                  return exports::Kernel<exports::SampleDirectedCurveTrimmed>(m)(
                      count, in.bend, &in.start, &in.middle, &in.end, v, in.minLength, in.startTrim,
                      in.endTrim);
              }},
-            {"SampleQuadraticCurveTrimmed, " + inputs, count,
+            {exports::Traits<exports::SampleQuadraticCurveTrimmed>::name + (", " + inputs), count,
              [=](const kinema::host::ModuleFile& m, Points&, const ArrayView* v)
              {
                  return exports::Kernel<exports::SampleQuadraticCurveTrimmed>(m)(
@@ -258,7 +258,9 @@ TEST_F(PathLanes, InputsInsideTheArrayAreReadWhenTheSimplePathReadsThem)
         };
         directed.template operator()<exports::SampleDirectedCurve>();
         directed.template operator()<exports::SampleDirectedCurveWholeArray>();
-        calls.push_back({"SampleQuadraticCurveTrimmed, count " + std::to_string(count), count,
+        calls.push_back({exports::Traits<exports::SampleQuadraticCurveTrimmed>::name +
+                             (", count " + std::to_string(count)),
+                         count,
                          [=](const kinema::host::ModuleFile& m, Points& p, const ArrayView* v)
                          {
                              seeded(p);

@@ -44,21 +44,21 @@ std::vector<SamplingCall> EverySamplingKernel()
     static const Float3 start{0, 0, 0}, up{0, 1, 0}, end{4, 0, 0}, control{2, 2, 0}, far{10, 0, 0};
     std::vector<SamplingCall> calls;
     for (const auto kernel : test::Kernels<exports::SampleDirectedCurveTrimmed>())
-        calls.push_back({"SampleDirectedCurveTrimmed",
+        calls.push_back({exports::Traits<exports::SampleDirectedCurveTrimmed>::name,
                          [kernel](const ArrayView* v) { kernel(5, 0.5f, &start, &up, &end, v, 0, 1, 0.5f); },
                          5, false});
     for (const auto kernel : test::Kernels<exports::SampleQuadraticCurveTrimmed>())
-        calls.push_back({"SampleQuadraticCurveTrimmed",
+        calls.push_back({exports::Traits<exports::SampleQuadraticCurveTrimmed>::name,
                          [kernel](const ArrayView* v) { kernel(5, &start, &control, &end, v, 0, 1, 0.5f); },
                          5, false});
     for (const auto kernel : test::Kernels<exports::SampleDirectedCurve>())
-        calls.push_back({"SampleDirectedCurve",
+        calls.push_back({exports::Traits<exports::SampleDirectedCurve>::name,
                          [kernel](const ArrayView* v) { kernel(5, 0.5f, &start, &up, &end, v); }, 5, false});
     for (const auto kernel : test::Kernels<exports::SampleDirectedCurveWholeArray>())
-        calls.push_back({"SampleDirectedCurveWholeArray",
+        calls.push_back({exports::Traits<exports::SampleDirectedCurveWholeArray>::name,
                          [kernel](const ArrayView* v) { kernel(5, 0.5f, &start, &up, &end, v); }, 5, true});
     for (const auto kernel : test::Kernels<exports::SampleTrimmedSegment>())
-        calls.push_back({"SampleTrimmedSegment",
+        calls.push_back({exports::Traits<exports::SampleTrimmedSegment>::name,
                          [kernel](const ArrayView* v) { kernel(&start, &far, 1, 2, v); }, 3, false});
     return calls;
 }

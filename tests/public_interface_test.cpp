@@ -8,7 +8,9 @@
 #include "tests/initialisation_order.h"
 #include "tools/interface/record_types.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <string_view>
 #include <type_traits>
 
 namespace
@@ -98,33 +100,33 @@ static_assert(offsetof(KinemaAnimateFloat4WeightedJobRecord, weight) ==
 
 // ---- The list of exports ------------------------------------------------------------------
 
-// Exports whose names are worth stating: the first and last rows, and both exports of every
-// kernel that has two. The first in initialisation order takes the kernel's name, the second
-// the name with _2, in the host library's list, its look-up and the C header's hash macros.
+// Exports whose names are worth stating: the first row, the last of the first release, and both
+// exports of every kernel that has two. The first in initialisation order takes the kernel's name,
+// the second the name with _2, in the host library's list, its look-up and the C header's hash
+// macros. Each one's row is where the engine's start-up order puts its hash.
 struct NamedRow
 {
-    std::size_t row;
     const char* name;
     const char* hash;
     const char* headerHash; // KINEMA_HASH_<name> of kinema/kernels.h
 };
 constexpr NamedRow NamedRows[] = {
-    {0, "AnimateFloat4Job", "34aec427743d7d01c0cb7a219c9fbe32", KINEMA_HASH_AnimateFloat4Job},
-    {13, "ApproximatelyEqual3", "eb34c8e60335e02c0acbdc14c457d562", KINEMA_HASH_ApproximatelyEqual3},
-    {58, "ApproximatelyEqual3_2", "8e4a9a898b2d68c6eb815fefaad7e87d", KINEMA_HASH_ApproximatelyEqual3_2},
-    {14, "ProjectOnPlane3", "97d13f55156b1b37e784278d9f6eb4c6", KINEMA_HASH_ProjectOnPlane3},
-    {66, "ProjectOnPlane3_2", "364cf10b37bb57ee780e80ee817d33b4", KINEMA_HASH_ProjectOnPlane3_2},
-    {15, "ChangedAxisRatio3", "97617acd6f54253917fdba9be8f754d0", KINEMA_HASH_ChangedAxisRatio3},
-    {52, "ChangedAxisRatio3_2", "cbbcae9b5afdaead3031ec90ce379c76", KINEMA_HASH_ChangedAxisRatio3_2},
-    {17, "LookRotationOrthoUp", "56a36c2389379e44d3a29b6c72f61b0a", KINEMA_HASH_LookRotationOrthoUp},
-    {55, "LookRotationOrthoUp_2", "4506a2a638e225b8c30d87d363451716", KINEMA_HASH_LookRotationOrthoUp_2},
-    {35, "LookRotationOnPlane", "a9bd2aa243b63987555271cf24b42b3a", KINEMA_HASH_LookRotationOnPlane},
-    {65, "LookRotationOnPlane_2", "07649c22bfaae2eb2f0ed36d91f46755", KINEMA_HASH_LookRotationOnPlane_2},
-    {39, "PerpendicularToward3", "1745ec9b2dfd8892465691a8bc6501f2", KINEMA_HASH_PerpendicularToward3},
-    {46, "PerpendicularToward3_2", "6d929bbe9a7fc1a1c6a4f818c1d99b59", KINEMA_HASH_PerpendicularToward3_2},
-    {50, "MultiplyComponents3", "b700b42bd01569aad6a9bbed238da46e", KINEMA_HASH_MultiplyComponents3},
-    {61, "MultiplyComponents3_2", "4a9f2d0909c3d8debf4369f5b66c2c2b", KINEMA_HASH_MultiplyComponents3_2},
-    {71, "StagedApproachPose", "0a833071528b4df953c77147f8c69da5", KINEMA_HASH_StagedApproachPose},
+    {"AnimateFloat4Job", "34aec427743d7d01c0cb7a219c9fbe32", KINEMA_HASH_AnimateFloat4Job},
+    {"ApproximatelyEqual3", "eb34c8e60335e02c0acbdc14c457d562", KINEMA_HASH_ApproximatelyEqual3},
+    {"ApproximatelyEqual3_2", "8e4a9a898b2d68c6eb815fefaad7e87d", KINEMA_HASH_ApproximatelyEqual3_2},
+    {"ProjectOnPlane3", "97d13f55156b1b37e784278d9f6eb4c6", KINEMA_HASH_ProjectOnPlane3},
+    {"ProjectOnPlane3_2", "364cf10b37bb57ee780e80ee817d33b4", KINEMA_HASH_ProjectOnPlane3_2},
+    {"ChangedAxisRatio3", "97617acd6f54253917fdba9be8f754d0", KINEMA_HASH_ChangedAxisRatio3},
+    {"ChangedAxisRatio3_2", "cbbcae9b5afdaead3031ec90ce379c76", KINEMA_HASH_ChangedAxisRatio3_2},
+    {"LookRotationOrthoUp", "56a36c2389379e44d3a29b6c72f61b0a", KINEMA_HASH_LookRotationOrthoUp},
+    {"LookRotationOrthoUp_2", "4506a2a638e225b8c30d87d363451716", KINEMA_HASH_LookRotationOrthoUp_2},
+    {"LookRotationOnPlane", "a9bd2aa243b63987555271cf24b42b3a", KINEMA_HASH_LookRotationOnPlane},
+    {"LookRotationOnPlane_2", "07649c22bfaae2eb2f0ed36d91f46755", KINEMA_HASH_LookRotationOnPlane_2},
+    {"PerpendicularToward3", "1745ec9b2dfd8892465691a8bc6501f2", KINEMA_HASH_PerpendicularToward3},
+    {"PerpendicularToward3_2", "6d929bbe9a7fc1a1c6a4f818c1d99b59", KINEMA_HASH_PerpendicularToward3_2},
+    {"MultiplyComponents3", "b700b42bd01569aad6a9bbed238da46e", KINEMA_HASH_MultiplyComponents3},
+    {"MultiplyComponents3_2", "4a9f2d0909c3d8debf4369f5b66c2c2b", KINEMA_HASH_MultiplyComponents3_2},
+    {"StagedApproachPose", "0a833071528b4df953c77147f8c69da5", KINEMA_HASH_StagedApproachPose},
 };
 
 TEST(PublicInterface, ListsTheExportsInTheTablesOrder)
@@ -134,17 +136,23 @@ TEST(PublicInterface, ListsTheExportsInTheTablesOrder)
     const auto& kernels = kinema::host::KernelList();
     ASSERT_EQ(kernels.size(), std::size(test::InitialisationOrder));
     for (std::size_t i = 0; i < kernels.size(); ++i)
-        EXPECT_STREQ(kernels[i].hash, test::InitialisationOrder[i]) << "row " << i;
+        EXPECT_STREQ(kernels[i].hash, test::InitialisationOrder[i].hash) << "row " << i;
 
     for (const NamedRow& named : NamedRows)
     {
-        EXPECT_STREQ(kernels[named.row].name, named.name) << "row " << named.row;
+        const auto row = static_cast<std::size_t>(
+            std::find_if(std::begin(test::InitialisationOrder), std::end(test::InitialisationOrder),
+                         [&](const test::InitialisedKernel& k)
+                         { return std::string_view(k.hash) == named.hash; }) -
+            std::begin(test::InitialisationOrder));
+        ASSERT_LT(row, kernels.size()) << named.hash << " is not in the start-up order";
+        EXPECT_STREQ(kernels[row].name, named.name) << "row " << row;
         EXPECT_STREQ(named.headerHash, named.hash) << named.name;
         const kinema::host::KernelInfo* byName = kinema::host::FindKernel(named.name);
         const kinema::host::KernelInfo* byHash = kinema::host::FindKernel(named.hash);
         ASSERT_NE(byName, nullptr) << named.name;
-        EXPECT_EQ(byName, &kernels[named.row]) << named.name;
-        EXPECT_EQ(byHash, &kernels[named.row]) << named.hash;
+        EXPECT_EQ(byName, &kernels[row]) << named.name;
+        EXPECT_EQ(byHash, &kernels[row]) << named.hash;
     }
 }
 

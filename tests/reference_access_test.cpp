@@ -4,11 +4,13 @@
 // access can fail or ask the engine. What they return or report, what they leave in every
 // array (guard elements included) and what they ask of the engine must be the same.
 //
-// Both run as private instances whose read and write checks record each call: which check,
-// which array's handle, and what all the arrays held at that moment. A check is engine code
-// that may look at the arrays, so a fast path that moved a write across a check would show.
+// Both run as private instances of the module-against-reference recorder, whose read and write
+// checks record each call: which check, which array's handle, and what all the arrays held at
+// that moment. A check is engine code that may look at the arrays, so a fast path that moved a
+// write across a check would show.
 
 #include "jobs/animate_jobs.h"
+#include "support/reference_recorder.h"
 #include "tests/test_support.h"
 
 #include <algorithm>
@@ -51,7 +53,6 @@ struct Watched
 {
     std::vector<std::pair<const unsigned char*, std::size_t>> storage;
     std::vector<const std::uint32_t*> versionWords;
-    std::vector<CheckCall> calls;
 
     template <typename Element> void Add(TestArray<Element>& array)
     {
@@ -69,85 +70,59 @@ struct Watched
             bytes.insert(bytes.end(), begin, begin + size);
         return bytes;
     }
+
+    // Which array a handle belongs to, by its version word; -1 for none.
+    int ArrayOf(const SafetyHandle& handle) const
+    {
+        for (std::size_t i = 0; i < versionWords.size(); ++i)
+            if (versionWords[i] == handle.versionNode) return static_cast<int>(i);
+        return -1;
+    }
 };
-
-Watched* watched = nullptr;
-
-void RecordCheck(char kind, const void* safetyHandleCopy)
-{
-    CheckCall call{kind, -1, {}, watched->Bytes()};
-    std::memcpy(&call.handle, safetyHandleCopy, sizeof call.handle);
-    for (std::size_t i = 0; i < watched->versionWords.size(); ++i)
-        if (watched->versionWords[i] == call.handle.versionNode) call.array = static_cast<int>(i);
-    watched->calls.push_back(std::move(call));
-}
-
-void RecordingReadCheck(const void* safetyHandleCopy)
-{
-    RecordCheck('r', safetyHandleCopy);
-}
-void RecordingWriteCheck(const void* safetyHandleCopy)
-{
-    RecordCheck('w', safetyHandleCopy);
-}
-
-const kinema::host::EngineFunctions recordingEngine{
-    .abort = &recording::RecordingAbortEntry,
-    .checkWrite = &RecordingWriteCheck,
-    .checkRead = &RecordingReadCheck,
-    .chainHead = &recording::ChainHead,
-};
-
-// A private instance of a module file, started with the recording checks.
-std::unique_ptr<kinema::host::ModuleFile> RecordingInstance(const std::string& path)
-{
-    auto module = kinema::host::LoadPrivateCopy(path);
-    kinema::host::StartModule(*module, recordingEngine);
-    return module;
-}
 
 const kinema::host::ModuleFile& Module()
 {
-    static const auto module = RecordingInstance(kinema::host::DefaultModulePath());
-    return *module;
+    return recording::RecordedModule();
 }
 const kinema::host::ModuleFile& Reference()
 {
-    static const auto module = RecordingInstance(recording::ReferenceModulePath());
-    return *module;
+    return recording::RecordedReference();
 }
 
 // What one call did.
 struct Outcome
 {
-    std::int32_t result = 0;
+    std::int64_t result = 0;
     std::string abortType, abortMessage;
     std::vector<unsigned char> bytes; // every array afterwards
     std::vector<CheckCall> calls;
+    bool chainRestored = true;
 };
 
 // Runs call with the arrays watched; an abort ends it as the engine's would.
-Outcome Run(Watched& arrays, const std::function<std::int32_t()>& call)
+Outcome Run(const Watched& arrays, const std::function<std::int32_t()>& call)
 {
+    recording::RecordingOptions options;
+    options.snapshot = [&] { return arrays.Bytes(); };
+    recording::RecordedCall recorded = recording::RecordCall([&] { return std::int64_t{call()}; }, options);
     Outcome outcome;
-    watched = &arrays;
-    try
-    {
-        outcome.result = call();
-    }
-    catch (const kinema::host::KernelAbort& abort)
-    {
-        outcome.abortType = abort.typeName;
-        outcome.abortMessage = abort.message;
-    }
-    watched = nullptr;
+    outcome.result = recorded.result;
+    outcome.abortType = std::move(recorded.abortType);
+    outcome.abortMessage = std::move(recorded.abortMessage);
     outcome.bytes = arrays.Bytes();
-    outcome.calls = std::move(arrays.calls);
+    for (recording::CheckedAccess& check : recorded.checks)
+        outcome.calls.push_back(
+            {check.write ? 'w' : 'r', arrays.ArrayOf(check.handle), check.handle, std::move(check.seen)});
+    outcome.chainRestored = recorded.chainRestored;
     return outcome;
 }
 
 ::testing::AssertionResult SameOutcome(const Outcome& reference, const Outcome& module)
 {
+    if (!module.chainRestored || !reference.chainRestored)
+        return ::testing::AssertionFailure()
+               << "the chain head was not put back: module " << module.chainRestored << ", reference "
+               << reference.chainRestored;
     if (module.result != reference.result)
         return ::testing::AssertionFailure()
                << "returned " << module.result << ", reference " << reference.result;

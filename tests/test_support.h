@@ -4,8 +4,8 @@
 
 #include "core/engine_array.h"
 #include "core/values.h"
-#include "tools/digest/shared_kernels.h"
-#include "tools/float_text.h"
+#include "support/float_text.h"
+#include "support/shared_kernels.h"
 
 #include <gtest/gtest.h>
 

@@ -18,86 +18,122 @@
 extern "C" {
 #endif
 
-/* ---- Records ---------------------------------------------------------------------------------- */
+/* ---- Records --------------------------------------------------------------------------------- */
 /* Packed little-endian single-precision floats; they need no alignment beyond 4 bytes. */
 
+/* A truth argument arrives as one byte of which only bit 0 counts. It is deliberately not
+   a C++ bool: the compiler may assume a bool holds exactly 0 or 1, and the engine is free
+   to pass 2 (false) or 3 (true). */
+typedef uint8_t KinemaTruth;
+
+/* A truth result is the full 32-bit integer 1 or 0, so the engine may read either the low
+   byte or the whole register. */
+typedef uint32_t KinemaTruthResult;
+
 typedef struct KinemaFloat2 { float x, y; } KinemaFloat2;
+
 typedef struct KinemaFloat3 { float x, y, z; } KinemaFloat3;
+
 typedef struct KinemaFloat4 { float x, y, z, w; } KinemaFloat4;
 
 /* A rotation quaternion: vector part (x, y, z), scalar part w. */
 typedef struct KinemaQuat { float x, y, z, w; } KinemaQuat;
 
-/* A transform, 28 bytes: position, then a rotation expected (never checked) to be of unit length. */
+/* Pose: a caller's transform record, position then rotation, packed into 28 bytes. The
+   rotation is expected to be of unit length and is never checked. */
 typedef struct KinemaPose { KinemaFloat3 position; KinemaQuat rotation; } KinemaPose;
 
-/* A truth argument: one byte of which only bit 0 counts (2 is false, 3 is true). */
-typedef uint8_t KinemaTruth;
-
-/* A truth result: exactly 1 or 0 in all 32 bits. */
-typedef uint32_t KinemaTruthResult;
-
-/* The engine's safety token for one array, 16 bytes. A read goes ahead without asking the engine
-   when version equals the word at versionNode with bits 1 and 2 cleared; a write when it equals
-   the word with bits 0 and 2 cleared. Otherwise the engine's read or write check decides. */
+/* The engine's safety token for one array, 16 bytes. A read goes ahead without asking the
+   engine when version equals the word at versionNode with bits 1 and 2 cleared; a write when it
+   equals the word with bits 0 and 2 cleared. Otherwise the engine's read or write check decides. */
 typedef struct KinemaSafetyHandle {
-    const uint32_t* versionNode;
-    uint32_t version;
-    uint32_t staticSafetyId;
+    const uint32_t* versionNode; /* a version word the engine owns and updates */
+    uint32_t version;            /* the version this handle was issued with */
+    uint32_t staticSafetyId;     /* only handed on to the engine's checks */
 } KinemaSafetyHandle;
 
-/* An engine array, 48 bytes: element i lies at buffer + i * element size. A kernel touches only
-   indices in [minIndex, maxIndex] and reports any other as out of range. The host library makes
-   these for you (KinemaViewOf, kinema::host::ViewOf). */
+/* The engine's array record, 48 bytes: element i lies at buffer + i * element size. A kernel
+   touches only indices in [minIndex, maxIndex] and reports any other as out of range. */
 typedef struct KinemaArrayView {
-    void* buffer;
-    int32_t length;
-    int32_t minIndex;
-    int32_t maxIndex;
+    void* buffer;              /* element 0 */
+    int32_t length;            /* number of elements */
+    int32_t minIndex;          /* lowest index the holder may touch */
+    int32_t maxIndex;          /* highest index the holder may touch */
     uint32_t filler0;
     KinemaSafetyHandle safety;
-    uint32_t hostTag;
+    uint32_t hostTag;          /* the engine's own; copied with the record, never read */
     uint32_t filler1;
 } KinemaArrayView;
 
-/* Wrap modes of a baked curve outside [0, 1]; any other value holds the end sample. */
+/* How positions outside [0, 1] are mapped back; any other value holds the end sample. */
 enum { KINEMA_CURVE_LOOP = 2, KINEMA_CURVE_PING_PONG = 4 };
 
-/* An animation curve sampled at equal steps over [0, 1], 56 bytes: sample k of n belongs to
-   position k / (n - 1). */
+/* An animation curve sampled at equal steps over [0, 1], laid out by the caller inside each job
+   record, 56 bytes. With n = samples.length, sample k belongs to position k / (n - 1). */
 typedef struct KinemaBakedCurve {
     KinemaArrayView samples; /* of float */
-    int32_t preWrapMode;
-    int32_t postWrapMode;
+    int32_t preWrapMode;     /* positions below 0 */
+    int32_t postWrapMode;    /* positions above 1 */
 } KinemaBakedCurve;
 
 /* Blend modes of the weighted Float4 job; any other value leaves the value as it is. */
 enum { KINEMA_BLEND_ADDITIVE = 1, KINEMA_BLEND_BLEND = 2 };
 
-/* The value-animation job records (T = float, Float2, Float3, Float4): the value animated from
-   `from` to `to` by the curve at progress / 255, smoothed toward previousValue, written into
-   element 0 of output (an array of T). */
-#define KINEMA_ANIMATE_JOB_RECORD(Name, T) \
-    typedef struct Name {                 \
-        T baseValue;                      \
-        T from;                           \
-        T to;                             \
-        uint8_t progress;                 \
-        KinemaBakedCurve curve;            \
-        T previousValue;                  \
-        float smoothing;                  \
-        KinemaArrayView output;            \
-    } Name
-KINEMA_ANIMATE_JOB_RECORD(KinemaAnimateFloatJobRecord, float);   /* 128 bytes */
-KINEMA_ANIMATE_JOB_RECORD(KinemaAnimateFloat2JobRecord, KinemaFloat2); /* 152 bytes */
-KINEMA_ANIMATE_JOB_RECORD(KinemaAnimateFloat3JobRecord, KinemaFloat3); /* 160 bytes */
-KINEMA_ANIMATE_JOB_RECORD(KinemaAnimateFloat4JobRecord, KinemaFloat4); /* 184 bytes */
-#undef KINEMA_ANIMATE_JOB_RECORD
+/* The job record for value type T (float, Float2, Float3 or Float4), laid out by the engine
+   and game code: the value animated from `from` to `to` by the curve at progress / 255, smoothed
+   toward previousValue, written into element 0 of output. The bytes the compiler pads (after
+   progress, and before output where T leaves a gap) are the record's fillers. */
+typedef struct KinemaAnimateFloatJobRecord {
+    float baseValue;        /* read only by the weighted job */
+    float from;
+    float to;
+    uint8_t progress;       /* in 255ths */
+    KinemaBakedCurve curve;
+    float previousValue;
+    float smoothing;
+    KinemaArrayView output; /* of float; element 0 is written */
+} KinemaAnimateFloatJobRecord;
+
+/* AnimateJobRecord with T = Float2 */
+typedef struct KinemaAnimateFloat2JobRecord {
+    KinemaFloat2 baseValue;     /* read only by the weighted job */
+    KinemaFloat2 from;
+    KinemaFloat2 to;
+    uint8_t progress;           /* in 255ths */
+    KinemaBakedCurve curve;
+    KinemaFloat2 previousValue;
+    float smoothing;
+    KinemaArrayView output;     /* of Float2; element 0 is written */
+} KinemaAnimateFloat2JobRecord;
+
+/* AnimateJobRecord with T = Float3 */
+typedef struct KinemaAnimateFloat3JobRecord {
+    KinemaFloat3 baseValue;     /* read only by the weighted job */
+    KinemaFloat3 from;
+    KinemaFloat3 to;
+    uint8_t progress;           /* in 255ths */
+    KinemaBakedCurve curve;
+    KinemaFloat3 previousValue;
+    float smoothing;
+    KinemaArrayView output;     /* of Float3; element 0 is written */
+} KinemaAnimateFloat3JobRecord;
+
+/* AnimateJobRecord with T = Float4 */
+typedef struct KinemaAnimateFloat4JobRecord {
+    KinemaFloat4 baseValue;     /* read only by the weighted job */
+    KinemaFloat4 from;
+    KinemaFloat4 to;
+    uint8_t progress;           /* in 255ths */
+    KinemaBakedCurve curve;
+    KinemaFloat4 previousValue;
+    float smoothing;
+    KinemaArrayView output;     /* of Float4; element 0 is written */
+} KinemaAnimateFloat4JobRecord;
 
 /* The Float4 job record followed by a blend against baseValue, 192 bytes. */
 typedef struct KinemaAnimateFloat4WeightedJobRecord {
     KinemaAnimateFloat4JobRecord job;
-    uint8_t blendMode;
+    uint8_t blendMode;                /* a ValueBlendMode */
     float weight;
 } KinemaAnimateFloat4WeightedJobRecord;
 

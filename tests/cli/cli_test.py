@@ -22,6 +22,13 @@ import sys
 import tempfile
 import xml.dom.minidom
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools/interface"))
+import export_table  # noqa: E402  (the counts the export table gives)
+
+# The counts a report states: kernels, exported names, names with the engine's prefixes, names resolved.
+COUNTS = export_table.counts()
+KERNELS = COUNTS["kernels"]
+NAMES = COUNTS["exported-names"]
 options = None
 pool = None
 Timeout = 180  # seconds a run may take before it counts as hung; check under Wine on a loaded machine takes ~10
@@ -148,8 +155,9 @@ def hostile_copies(module):
     copies.append((f"{stem} with an export renamed", renamed_export(module, f"{stem}.renamed"),
                    r"does not export kinema\.setup_extra; exports what the module does not: kinema\.setup_extrX$"))
     copies.append((f"{stem} with every start-up name of another name set", other_names(module, f"{stem}.other-names"),
-                   r"does not export 146 names, the first being kinema\.initialize; "
-                   r"exports what the module does not: 146 names, the first being kinemb\.initialize"))
+                   rf"does not export {COUNTS['engine-named-exports']} names, the first being kinema\.initialize; "
+                   rf"exports what the module does not: {COUNTS['engine-named-exports']} names, the first being "
+                   r"kinemb\.initialize"))
     if data[:4] == b"\x7fELF":
         section_table, = struct.unpack_from("<Q", data, 0x28)
         entry_size, count = struct.unpack_from("<HH", data, 0x3A)
@@ -329,11 +337,12 @@ def main():
         expect(label, arguments, status, stdout, stderr)
 
     native = pathlib.Path(m).suffix == ".dll"
-    kept = ["exports      218 names, 218 expected; none missing; none extra",
-            "start-up     90 engine names resolved, in the export table's order", "contract     kept"]
+    kept = [f"exports      {NAMES} names, {NAMES} expected; none missing; none extra",
+            f"start-up     {COUNTS['resolved-names']} engine names resolved, in the export table's order",
+            "contract     kept"]
     if native:
         kept += ["format       PE32+ DLL, x86-64", "imports      none", "entry point  none",
-                 "unwind       218 of 218 exports covered"]
+                 f"unwind       {NAMES} of {NAMES} exports covered"]
     else:
         kept += [f"format       ELF 64-bit shared object, {elf_architecture(m)}"]
     expect(f"info {pathlib.Path(m).name}", ["info", m], 0, kept)
@@ -375,7 +384,7 @@ def main():
     if options.other_module and os.path.exists(options.other_module):
         other = options.other_module
         expect(f"info reads the other platform's {pathlib.Path(other).name}", ["info", other], 0,
-               ["exports      218 names, 218 expected", "start-up     not run: this platform cannot load"])
+               [f"exports      {NAMES} names, {NAMES} expected", "start-up     not run: this platform cannot load"])
         hostile += hostile_copies(other)
     for label, path, stderr in hostile:
         expect(f"info refuses {label}", ["info", path], 1, [], stderr)
@@ -483,14 +492,14 @@ def main():
     mode = ["--nan-canonical"] if arm else []
     canonical_path = pathlib.Path(options.golden).with_name("golden_digests_nan_canonical.txt")
     held_path = canonical_path if arm else pathlib.Path(options.golden)
-    checked = expect("check against the built-in golden digests", ["check", m] + mode, 0, ["72 passed, 0 failed"])
+    checked = expect("check against the built-in golden digests", ["check", m] + mode, 0, [f"{KERNELS} passed, 0 failed"])
 
     def one_line_per_export():
         lines = checked.result()[1].splitlines()
-        assert sum(line.startswith("pass  ") for line in lines) == 72, lines
+        assert sum(line.startswith("pass  ") for line in lines) == KERNELS, lines
 
     verify("check prints one line per export", one_line_per_export, checked)
-    traced = expect("check --trace", ["check", m] + mode + ["--trace", "DistanceSquared3"], 0, ["72 passed, 0 failed"])
+    traced = expect("check --trace", ["check", m] + mode + ["--trace", "DistanceSquared3"], 0, [f"{KERNELS} passed, 0 failed"])
 
     def trace_ends_at_the_digest():
         lines = traced.result()[1].splitlines()
@@ -510,18 +519,18 @@ def main():
         assert [l for l in written.read_text().splitlines() if not l.startswith("#")] == golden_rows
 
     verify(f"the written golden file equals tools/digest/{held_path.name}", written_is_golden, wrote)
-    expect("check against a golden file", ["check", m] + mode + ["--golden", written], 0, ["72 passed, 0 failed"],
+    expect("check against a golden file", ["check", m] + mode + ["--golden", written], 0, [f"{KERNELS} passed, 0 failed"],
            after=wrote)
     if arm:
         # Exactly, the arm64 module meets x86's digests in the kernels that cannot return NaN.
         expect("check: the exact digests differ only where NaN bits can", ["check", m], 1,
                ["pass  ee63a6f9ad3fd8f33d228e588b52d7ab IsWithinDistance3", "FAIL  a83735b7c0a11424acbbeb20b66fb291"],
-               r"differs from the golden digests in \d+ of 72 exports")
+               rf"differs from the golden digests in \d+ of {KERNELS} exports")
     # NaN-canonical: the built-in canonical digests, and the file they are built from, which
     # differs from the exact one in the rows of kernels that can return NaN.
     if not arm:
         expect("check --nan-canonical against the built-in canonical digests", ["check", m, "--nan-canonical"], 0,
-               ["72 passed, 0 failed"])
+               [f"{KERNELS} passed, 0 failed"])
         canonical_written = work / "written_canonical.txt"
         wrote_canonical = expect("check --nan-canonical --write-golden",
                                  ["check", m, "--nan-canonical", "--write-golden", canonical_written], 0, ["wrote"])
@@ -542,7 +551,7 @@ def main():
     for label, arguments, status, stdout, stderr in [
         ("check finds a changed digest and a retired export", ["check", m] + mode + ["--golden", altered], 1,
          ["FAIL  a83735b7c0a11424acbbeb20b66fb291 DistanceSquared3", "not an export of this module version",
-          "71 passed, 2 failed"], r"differs from the golden digests in 2 of 73 exports"),
+          f"{KERNELS - 1} passed, 2 failed"], rf"differs from the golden digests in 2 of {KERNELS + 1} exports"),
         ("check with a malformed golden file", ["check", m, "--golden", malformed], 2, [], r"line 1 is not HASH NAME DIGEST"),
         ("check with a missing golden file", ["check", m, "--golden", missing], 2, [], r"cannot be read"),
         ("check with an unknown option", ["check", m, "--fast"], 2, [], r"unknown option --fast"),

@@ -20,6 +20,9 @@ import unittest
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from serve_support import Server, kinema_call  # noqa: E402
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools/interface"))
+import export_table  # noqa: E402  (the counts the export table gives)
+
 options = None
 
 
@@ -190,7 +193,7 @@ class ServedCalls(unittest.TestCase):
         status, listing, _ = self.server.request("GET", "/api/kernels")
         self.assertEqual(status, 200)
         kernels = listing["kernels"]
-        self.assertEqual(len({k["hash"] for k in kernels}), 72)
+        self.assertEqual(len({k["hash"] for k in kernels}), export_table.counts()["kernels"])
         self.assertEqual(set(listing["families"]), {k["family"] for k in kernels})
         by_name = {k["export"]: k for k in kernels}
         self.assertEqual([(p["name"], p["type"], p["direction"]) for p in by_name["StepToward3"]["parameters"]],

@@ -11,6 +11,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${cli_generated}
   COMMAND Python3::Interpreter ${cli_source}/kernel_declarations.py ${cli_generated}/kernel_declarations.inc
   DEPENDS ${cli_source}/kernel_declarations.py ${PROJECT_SOURCE_DIR}/tools/interface/generate_interface.py
+          ${PROJECT_SOURCE_DIR}/tools/interface/export_table.py
           ${PROJECT_SOURCE_DIR}/tools/interface/record_types.h
           ${family_headers} ${PROJECT_SOURCE_DIR}/module/export_table.h
           ${PROJECT_SOURCE_DIR}/module/kernel_bodies.h

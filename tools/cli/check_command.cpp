@@ -1,13 +1,13 @@
 // kinema check [MODULE]: the digest corpus run through every kernel export and compared with the
 // golden digests, one line per export and a final "N passed, M failed".
 
+#include "support/digest/digest.h"
+#include "support/recording_engine.h"
 #include "tools/cli/canonical_golden_digests.inc"
 #include "tools/cli/command.h"
 #include "tools/cli/golden_digests.inc"
 #include "tools/cli/kernel_catalog.h"
 #include "tools/cli/value_text.h"
-#include "tools/digest/digest.h"
-#include "tools/digest/recording_engine.h"
 
 #include <cstdio>
 #include <fstream>

@@ -21,15 +21,16 @@ std::string InfoHelp()
                "Reads MODULE and says what it is and whether it keeps the module's contract:\n"
                "  format       ELF 64-bit shared object or PE32+ DLL, and the architecture (x86-64, or\n"
                "               AArch64 for the arm64 shared object)\n"
-               "  exports      the 218 names (72 kernels by hash, their externals and statics\n"
-               "               initialisers, " KINEMA_INITIALIZE_NAME ", " KINEMA_SETUP_EXTRA_NAME
+               "  exports      the export table's names (every kernel by hash, its externals and\n"
+               "               statics initialisers, " KINEMA_INITIALIZE_NAME ", " KINEMA_SETUP_EXTRA_NAME
                "): any missing or extra\n"
                "  imports      the DLL imports nothing; for the shared object, the symbols it needs\n"
                "  entry point  the DLL has none\n"
                "  unwind       every export of the DLL has unwind information\n"
                "  start-up     where this platform can load the file: " KINEMA_INITIALIZE_NAME
                " resolves the\n"
-               "               engine names in the order of the export table (90 names)\n"
+               "               engine names in the order of the export table (each kernel's abort\n"
+               "               and the engine functions its row needs)\n"
                "Exits 0 when the file keeps every rule checked, 1 when it breaks one (named on stderr)\n"
                "or cannot be read, 2 for bad arguments.\n\n") +
            DefaultModuleHelp;

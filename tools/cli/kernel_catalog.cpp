@@ -1,6 +1,6 @@
 #include "tools/cli/kernel_catalog.h"
 
-#include "host/kernel_registry.h"
+#include "support/kernel_registry.h"
 #include "tools/cli/kernel_arguments.h"
 #include "tools/cli/kernel_declarations.inc"
 #include "tools/cli/value_text.h"

@@ -3,8 +3,8 @@
 // from the family header. Nothing here lists a kernel: the rows come from the export table.
 #pragma once
 
-#include "host/kernel_registry.h"
 #include "kinema/host.hpp"
+#include "support/kernel_registry.h"
 
 #include <optional>
 #include <string>
@@ -42,7 +42,7 @@ struct KernelEntry
     CallReport (*call)(void* address, const std::vector<std::string>& arguments, const KernelEntry& entry);
 };
 
-// The 72 exports, in the export table's order.
+// Every export, in the export table's order.
 const std::vector<KernelEntry>& KernelCatalog();
 
 // The exports of the kernel with this name (one or two), or the one with this hash.

@@ -1,6 +1,6 @@
 #include "tools/cli/plots.h"
 
-#include "host/kernel_registry.h"
+#include "support/kernel_registry.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -13,6 +13,13 @@ namespace
 
 using kinema::ArrayView;
 using kinema::Float3;
+using namespace kinema::exports;
+
+// A line's label or a note's words that name the kernel Tag: its tag name, then what follows.
+template <Export Tag> std::string Named(const std::string& rest = "")
+{
+    return Traits<Tag>::name + rest;
+}
 
 // An engine array of Float3 over the whole of its elements, its handle matching its word.
 struct PointArray
@@ -58,33 +65,33 @@ std::string Text(float value, int digits = 6)
 
 SvgChart DrawEasing(const kinema::host::Module& module)
 {
-    const auto bounce = kinema::exports::Kernel<kinema::exports::EaseOutBounceLerp>(module);
-    const auto twoBounce = kinema::exports::Kernel<kinema::exports::EaseOutTwoBounceLerp>(module);
-    const auto biasLerp = kinema::exports::Kernel<kinema::exports::QuadraticBiasLerp>(module);
-    const auto staged = kinema::exports::Kernel<kinema::exports::StagedEase>(module);
+    const auto bounce = Kernel<EaseOutBounceLerp>(module);
+    const auto twoBounce = Kernel<EaseOutTwoBounceLerp>(module);
+    const auto biasLerp = Kernel<QuadraticBiasLerp>(module);
+    const auto staged = Kernel<StagedEase>(module);
 
     SvgChart chart("Easing curves from 0 to 1", "t", "value", {0, 1}, {0, 1.25});
-    chart.Line("EaseOutBounceLerp", Sampled(200, 0, 1, [&](float t) { return bounce(0, 1, t, 1); }),
+    chart.Line(Named<EaseOutBounceLerp>(), Sampled(200, 0, 1, [&](float t) { return bounce(0, 1, t, 1); }),
                "#1f77b4");
-    chart.Line("EaseOutTwoBounceLerp", Sampled(200, 0, 1, [&](float t) { return twoBounce(0, 1, t, 1); }),
-               "#ff7f0e");
-    chart.Line("QuadraticBiasLerp bias -0.5",
+    chart.Line(Named<EaseOutTwoBounceLerp>(),
+               Sampled(200, 0, 1, [&](float t) { return twoBounce(0, 1, t, 1); }), "#ff7f0e");
+    chart.Line(Named<QuadraticBiasLerp>(" bias -0.5"),
                Sampled(100, 0, 1, [&](float t) { return biasLerp(0, 1, t, -0.5f); }), "#2ca02c", true);
-    chart.Line("QuadraticBiasLerp bias 0.5",
+    chart.Line(Named<QuadraticBiasLerp>(" bias 0.5"),
                Sampled(100, 0, 1, [&](float t) { return biasLerp(0, 1, t, 0.5f); }), "#d62728", true);
-    chart.Line("StagedEase level 1/90", Sampled(100, 0, 1, [&](float x) { return staged(x, 0.011111111f); }),
-               "#9467bd");
-    chart.Line("StagedEase level 0.05", Sampled(100, 0, 1, [&](float x) { return staged(x, 0.05f); }),
-               "#8c564b");
+    chart.Line(Named<StagedEase>(" level 1/90"),
+               Sampled(100, 0, 1, [&](float x) { return staged(x, 0.011111111f); }), "#9467bd");
+    chart.Line(Named<StagedEase>(" level 0.05"),
+               Sampled(100, 0, 1, [&](float x) { return staged(x, 0.05f); }), "#8c564b");
     chart.Note("Bounce kernels with from 0, to 1, scale 1; the two-bounce curve ends at 1.1875.");
     return chart;
 }
 
 SvgChart DrawBezier(const kinema::host::Module& module)
 {
-    const auto sample = kinema::exports::Kernel<kinema::exports::SampleQuadraticCurveTrimmed>(module);
-    const auto controls = kinema::exports::Kernel<kinema::exports::QuadraticToCubicControls>(module);
-    const auto length = kinema::exports::Kernel<kinema::exports::CubicBezierLength>(module);
+    const auto sample = Kernel<SampleQuadraticCurveTrimmed>(module);
+    const auto controls = Kernel<QuadraticToCubicControls>(module);
+    const auto length = Kernel<CubicBezierLength>(module);
 
     const Float3 start{0, 0, 0}, control{0, 2, 0}, end{4, 0, 0};
     const float startTrim = 1.0f, endTrim = 0.5f;
@@ -102,14 +109,14 @@ SvgChart DrawBezier(const kinema::host::Module& module)
     chart.Dots("cubic controls", cubic.InPlane(4), "#9467bd");
     chart.Line("curve, 65 samples", curve.InPlane(65), "#1f77b4");
     chart.Line("trimmed, 9 samples", trimmed.InPlane(9), "#d62728", false, true);
-    chart.Note("SampleQuadraticCurveTrimmed from (0, 0) over (0, 2) to (4, 0); trims " + Text(startTrim) +
-               " and " + Text(endTrim) + "; length by 64 chords " + Text(chordSum) + ".");
+    chart.Note(Named<SampleQuadraticCurveTrimmed>(" from (0, 0) over (0, 2) to (4, 0); trims ") +
+               Text(startTrim) + " and " + Text(endTrim) + "; length by 64 chords " + Text(chordSum) + ".");
     return chart;
 }
 
 SvgChart DrawPolyline(const kinema::host::Module& module)
 {
-    const auto append = kinema::exports::Kernel<kinema::exports::AppendPolyline>(module);
+    const auto append = Kernel<AppendPolyline>(module);
 
     std::vector<Float3> zigzag;
     for (int i = 0; i < 12; ++i)
@@ -121,17 +128,17 @@ SvgChart DrawPolyline(const kinema::host::Module& module)
 
     SvgChart chart("Polyline under a length cap", "x", "y", {-0.5, 11.5}, {-0.75, 2.25}, true);
     chart.Line("source points", source.InPlane(12), "#bbb", true, true);
-    chart.Line("AppendPolyline, cap " + Text(maxLength), points.InPlane(static_cast<std::size_t>(written)),
-               "#1f77b4", false, true);
-    chart.Note("AppendPolyline with limitLength set wrote " + std::to_string(written) +
+    chart.Line(Named<AppendPolyline>(", cap ") + Text(maxLength),
+               points.InPlane(static_cast<std::size_t>(written)), "#1f77b4", false, true);
+    chart.Note(Named<AppendPolyline>(" with limitLength set wrote ") + std::to_string(written) +
                " points; the last is cut where the length reaches the cap.");
     return chart;
 }
 
 SvgChart DrawBallistic(const kinema::host::Module& module)
 {
-    const auto steer = kinema::exports::Kernel<kinema::exports::SteerBallisticVelocity>(module);
-    const auto position = kinema::exports::Kernel<kinema::exports::PositionUnderAcceleration>(module);
+    const auto steer = Kernel<SteerBallisticVelocity>(module);
+    const auto position = Kernel<PositionUnderAcceleration>(module);
 
     const Float3 origin{0, 0, 0}, target{10, 2, 0}, velocity{6, 7, 0};
     const float gravity = 9.81f;
@@ -160,17 +167,17 @@ SvgChart DrawBallistic(const kinema::host::Module& module)
                    colours[colour++], t == 0.0f);
     }
     chart.Dots("origin and target", {{origin.x, origin.y}, {target.x, target.y}}, "#d62728");
-    chart.Note("SteerBallisticVelocity from velocity (6, 7) under gravity 9.81, max angle 60, speed limit "
-               "factor 2;");
-    chart.Note("each arc is PositionUnderAcceleration with the steered velocity. t = 1 takes the full "
-               "ballistic launch.");
+    chart.Note(Named<SteerBallisticVelocity>(
+        " from velocity (6, 7) under gravity 9.81, max angle 60, speed limit factor 2;"));
+    chart.Note("each arc is " + Named<PositionUnderAcceleration>() +
+               " with the steered velocity. t = 1 takes the full ballistic launch.");
     return chart;
 }
 
 SvgChart DrawFalloff(const kinema::host::Module& module)
 {
-    const auto falloff = kinema::exports::Kernel<kinema::exports::Falloff>(module);
-    const auto squared = kinema::exports::Kernel<kinema::exports::SquaredDistanceFalloff>(module);
+    const auto falloff = Kernel<Falloff>(module);
+    const auto squared = Kernel<SquaredDistanceFalloff>(module);
 
     auto linear = [&](float lower)
     {
@@ -183,9 +190,9 @@ SvgChart DrawFalloff(const kinema::host::Module& module)
     };
     const Float3 origin{0, 0, 0};
     SvgChart chart("Falloff weights over a range of 10", "value or distance", "weight", {-2, 12}, {0, 1.1});
-    chart.Line("Falloff, lower 0", Sampled(140, -2, 12, linear(0.0f)), "#1f77b4");
-    chart.Line("Falloff, lower 0.25", Sampled(140, -2, 12, linear(0.25f)), "#ff7f0e", true);
-    chart.Line("SquaredDistanceFalloff",
+    chart.Line(Named<Falloff>(", lower 0"), Sampled(140, -2, 12, linear(0.0f)), "#1f77b4");
+    chart.Line(Named<Falloff>(", lower 0.25"), Sampled(140, -2, 12, linear(0.25f)), "#ff7f0e", true);
+    chart.Line(Named<SquaredDistanceFalloff>(),
                Sampled(140, -2, 12,
                        [&](float distance)
                        {
@@ -195,8 +202,8 @@ SvgChart DrawFalloff(const kinema::host::Module& module)
                            return out;
                        }),
                "#2ca02c");
-    chart.Note(
-        "scale 1, upper 1; SquaredDistanceFalloff with rangeSquared 100 falls with the squared distance.");
+    chart.Note("scale 1, upper 1; " + Named<SquaredDistanceFalloff>() +
+               " with rangeSquared 100 falls with the squared distance.");
     return chart;
 }
 

@@ -4,9 +4,9 @@
 // single calls with `kinema call`.
 
 #include "jobs/animate_jobs.h"
-#include "tools/digest/recording_engine.h"
-#include "tools/digest/shared_kernels.h"
-#include "tools/float_text.h"
+#include "support/float_text.h"
+#include "support/recording_engine.h"
+#include "support/shared_kernels.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -44,8 +44,8 @@ void ShowSmoothedJob()
     job.curve.samples = {samples, 5, 0, 4, 0, {&versionWord, 1, 0}, 0, 0};
     job.smoothing = 0.5f;
     job.output = {&written, 1, 0, 0, 0, {&versionWord, 1, 0}, 0, 0};
-    std::printf(
-        "AnimateFloat3Job along the curve (0, 0.1, 0.5, 0.9, 1), smoothing 0.5 from the last frame:\n");
+    std::printf("%s along the curve (0, 0.1, 0.5, 0.9, 1), smoothing 0.5 from the last frame:\n",
+                kinema::exports::Traits<kinema::exports::AnimateFloat3Job>::name);
     for (int progress = 0; progress <= 255; progress += 51)
     {
         job.progress = static_cast<std::uint8_t>(progress);
@@ -65,7 +65,8 @@ void ShowTransition()
     const Pose target{{8, 0, 4}, {0, HalfRoot2, 0, HalfRoot2}};
     const Float3 targetScale{2, 2, 2};
     float elapsed = 0;
-    std::printf("AdvanceTransformTransition to %s %s scale 2 over 1 s, steps of 0.25 s:\n",
+    std::printf("%s to %s %s scale 2 over 1 s, steps of 0.25 s:\n",
+                kinema::exports::Traits<kinema::exports::AdvanceTransformTransition>::name,
                 Float3Text(target.position).c_str(), QuatText(target.rotation).c_str());
     for (int step = 0; step < 5; ++step)
     {
@@ -85,7 +86,8 @@ void ShowLengthSteps()
     const Float3 direction{0, 1, 0}, axis{0, 1, 0};
     Float3 offset{0, 2, 0};
     float carry = 0, referenceLength = 2;
-    std::printf("AxisDrivenLengthStep along y, with carry:\n");
+    std::printf("%s along y, with carry:\n",
+                kinema::exports::Traits<kinema::exports::AxisDrivenLengthStep>::name);
     for (const float push : {1.0f, 1.0f, 1.0f, -2.0f})
     {
         const Float3 motion{0, push, 0};

@@ -15,12 +15,18 @@ record's C spelling. From these it writes:
     include/kinema/kernel_batches.h  the batched call of every kernel of values and records (C)
     host/kernel_batches.cpp       their definitions and the generic batched call's table
     docs/kernels.md               the reference page
+
+and sets the counts that the prose of README.md, docs/, python/README.md and the Debian package's
+description states (PROSE_COUNTS) to the export table's.
 """
 
 import pathlib
 import re
 import sys
 import textwrap
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import export_table  # noqa: E402  (the table's rows and the counts they give)
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 GENERATOR = "tools/interface/generate_interface.py"
@@ -99,10 +105,7 @@ def read(path):
 
 
 def export_rows():
-    rows = re.findall(r"^KERNEL\((\w+), (\w+), (\w+), (\w+)\)", read("module/export_table.h"), re.M)
-    if len(rows) != 72:
-        sys.exit(f"generate_interface: expected 72 rows in module/export_table.h, found {len(rows)}")
-    return rows
+    return export_table.rows(ROOT)
 
 
 def leading_comment(text):
@@ -250,90 +253,164 @@ def wrapped(head, items, tail, width=110):
     return "\n".join(lines)
 
 
-RECORDS = """\
-/* ---- Records ---------------------------------------------------------------------------------- */
-/* Packed little-endian single-precision floats; they need no alignment beyond 4 bytes. */
+# ---- Records: the C declarations, read from the C++ records -----------------------------------
 
-typedef struct KinemaFloat2 { float x, y; } KinemaFloat2;
-typedef struct KinemaFloat3 { float x, y, z; } KinemaFloat3;
-typedef struct KinemaFloat4 { float x, y, z, w; } KinemaFloat4;
+# Where the records are defined: the headers the kernels' records and the values they hold come from.
+RECORD_HEADERS = ["core/values.h", "core/engine_array.h", "jobs/baked_curve.h", "kernels/transform/transform.h",
+                  "jobs/animate_jobs.h"]
+FIELD_C_TYPES = {"float": "float", "void*": "void*", "std::int32_t": "int32_t", "std::uint32_t": "uint32_t",
+                 "std::uint8_t": "uint8_t", "const std::uint32_t*": "const uint32_t*"}
 
-/* A rotation quaternion: vector part (x, y, z), scalar part w. */
-typedef struct KinemaQuat { float x, y, z, w; } KinemaQuat;
 
-/* A transform, 28 bytes: position, then a rotation expected (never checked) to be of unit length. */
-typedef struct KinemaPose { KinemaFloat3 position; KinemaQuat rotation; } KinemaPose;
+class RecordSource:
+    """A definition in a record header: kind is struct, template (a struct of one type parameter),
+    enum or alias; lines are its body's lines (an alias: its type); doc the comment above it."""
 
-/* A truth argument: one byte of which only bit 0 counts (2 is false, 3 is true). */
-typedef uint8_t KinemaTruth;
+    def __init__(self, kind, name, lines, doc, header, parameter=None):
+        self.kind, self.name, self.lines, self.doc, self.header = kind, name, lines, doc, header
+        self.parameter = parameter
 
-/* A truth result: exactly 1 or 0 in all 32 bits. */
-typedef uint32_t KinemaTruthResult;
 
-/* The engine's safety token for one array, 16 bytes. A read goes ahead without asking the engine
-   when version equals the word at versionNode with bits 1 and 2 cleared; a write when it equals
-   the word with bits 0 and 2 cleared. Otherwise the engine's read or write check decides. */
-typedef struct KinemaSafetyHandle {
-    const uint32_t* versionNode;
-    uint32_t version;
-    uint32_t staticSafetyId;
-} KinemaSafetyHandle;
+def record_sources():
+    found = {}
+    for header in RECORD_HEADERS:
+        comment, lines = [], read(header).splitlines()
+        i = 0
+        while i < len(lines):
+            line = lines[i]
+            stripped = line.strip()
+            if stripped.startswith("//"):
+                comment.append(re.sub(r"^///? ?", "", stripped))
+                i += 1
+                continue
+            struct = re.match(r"^(?:template <typename (\w+)> )?struct (\w+)$", line)
+            enum = re.match(r"^enum (\w+) : [\w:]+$", line)
+            alias = re.match(r"^using (\w+) = ([\w:]+);$", line)
+            if (struct or enum) and i + 1 < len(lines) and lines[i + 1] == "{":
+                close = lines.index("};", i)
+                body = [l.strip() for l in lines[i + 2:close] if l.strip()]
+                if struct:
+                    kind = "template" if struct.group(1) else "struct"
+                    found[struct.group(2)] = RecordSource(kind, struct.group(2), body, comment, header, struct.group(1))
+                else:
+                    found[enum.group(1)] = RecordSource("enum", enum.group(1), body, comment, header)
+                i = close + 1
+            else:
+                if alias:
+                    found[alias.group(1)] = RecordSource("alias", alias.group(1), [alias.group(2)], comment, header)
+                i += 1
+            comment = []
+    return found
 
-/* An engine array, 48 bytes: element i lies at buffer + i * element size. A kernel touches only
-   indices in [minIndex, maxIndex] and reports any other as out of range. The host library makes
-   these for you (KinemaViewOf, kinema::host::ViewOf). */
-typedef struct KinemaArrayView {
-    void* buffer;
-    int32_t length;
-    int32_t minIndex;
-    int32_t maxIndex;
-    uint32_t filler0;
-    KinemaSafetyHandle safety;
-    uint32_t hostTag;
-    uint32_t filler1;
-} KinemaArrayView;
 
-/* Wrap modes of a baked curve outside [0, 1]; any other value holds the end sample. */
-enum { KINEMA_CURVE_LOOP = 2, KINEMA_CURVE_PING_PONG = 4 };
+def record_rows():
+    """(C++ name, C name) of tools/interface/record_types.h, and its enum rows (C++ name, prefix)."""
+    text = read("tools/interface/record_types.h")
+    return (re.findall(r"^\s*X\((\w+(?:<\w+>)?), (\w+)\)", text, re.M),
+            re.findall(r"^\s*E\((\w+), (\w+)\)", text, re.M))
 
-/* An animation curve sampled at equal steps over [0, 1], 56 bytes: sample k of n belongs to
-   position k / (n - 1). */
-typedef struct KinemaBakedCurve {
-    KinemaArrayView samples; /* of float */
-    int32_t preWrapMode;
-    int32_t postWrapMode;
-} KinemaBakedCurve;
 
-/* Blend modes of the weighted Float4 job; any other value leaves the value as it is. */
-enum { KINEMA_BLEND_ADDITIVE = 1, KINEMA_BLEND_BLEND = 2 };
+def c_comment(lines, indent=""):
+    """A // block as one C comment, its lines kept."""
+    if not lines:
+        return []
+    if len(lines) == 1:
+        return [f"{indent}/* {lines[0]} */"]
+    return [f"{indent}/* {lines[0]}"] + [f"{indent}   {l}" for l in lines[1:-1]] + [f"{indent}   {lines[-1]} */"]
 
-/* The value-animation job records (T = float, Float2, Float3, Float4): the value animated from
-   `from` to `to` by the curve at progress / 255, smoothed toward previousValue, written into
-   element 0 of output (an array of T). */
-#define KINEMA_ANIMATE_JOB_RECORD(Name, T) \\
-    typedef struct Name {                 \\
-        T baseValue;                      \\
-        T from;                           \\
-        T to;                             \\
-        uint8_t progress;                 \\
-        KinemaBakedCurve curve;            \\
-        T previousValue;                  \\
-        float smoothing;                  \\
-        KinemaArrayView output;            \\
-    } Name
-KINEMA_ANIMATE_JOB_RECORD(KinemaAnimateFloatJobRecord, float);   /* 128 bytes */
-KINEMA_ANIMATE_JOB_RECORD(KinemaAnimateFloat2JobRecord, KinemaFloat2); /* 152 bytes */
-KINEMA_ANIMATE_JOB_RECORD(KinemaAnimateFloat3JobRecord, KinemaFloat3); /* 160 bytes */
-KINEMA_ANIMATE_JOB_RECORD(KinemaAnimateFloat4JobRecord, KinemaFloat4); /* 184 bytes */
-#undef KINEMA_ANIMATE_JOB_RECORD
 
-/* The Float4 job record followed by a blend against baseValue, 192 bytes. */
-typedef struct KinemaAnimateFloat4WeightedJobRecord {
-    KinemaAnimateFloat4JobRecord job;
-    uint8_t blendMode;
-    float weight;
-} KinemaAnimateFloat4WeightedJobRecord;
-"""
+def upper_snake(name):
+    return re.sub(r"(?<=[a-z0-9])(?=[A-Z])", "_", name).upper()
+
+
+def records_section():
+    """The C declarations of every record a kernel takes (record_types.h), of the records and
+    aliases they hold and of the enums record_types.h names, each from its C++ definition: the
+    same fields in the same order with C's spelling of their types, and the comments above."""
+    sources = record_sources()
+    rows, enum_rows = record_rows()
+    c_names = dict(rows)
+    enum_prefixes = dict(enum_rows)
+
+    def c_name(cpp):
+        if cpp in c_names:
+            return c_names[cpp]
+        if cpp in sources and sources[cpp].kind == "struct":
+            return "Kinema" + cpp
+        sys.exit(f"generate_interface: no C spelling for the record type {cpp} (tools/interface/record_types.h)")
+
+    out, emitted, order = [], set(), []
+
+    def field_type(cpp, argument):
+        if cpp == "T" or cpp == "T*":
+            cpp = cpp.replace("T", argument or "T")
+        if cpp in FIELD_C_TYPES:
+            return FIELD_C_TYPES[cpp]
+        want(cpp)
+        return c_name(cpp)
+
+    def want(cpp):
+        if cpp in emitted or cpp in FIELD_C_TYPES:
+            return
+        base, _, argument = cpp.partition("<")
+        argument = argument.rstrip(">")
+        if base not in sources:
+            sys.exit(f"generate_interface: no definition of the record {base} in {', '.join(RECORD_HEADERS)}")
+        source = sources[base]
+        fields = []
+        for line in source.lines:
+            match = re.match(r"^([\w:<>]+\*?|const [\w:]+\*) ([\w, ]+);(?:\s*// (.*))?$", line)
+            if not match:
+                sys.exit(f"generate_interface: {source.header}: {base} holds {line!r}, which is no field")
+            fields.append((field_type(match.group(1), argument), match.group(2), match.group(3)))
+        for enum, _ in enum_rows:  # an enum comes before the first record of its header
+            if enum not in emitted and sources[enum].header == source.header:
+                emitted.add(enum)
+                order.append(("enum", enum, None))
+        emitted.add(cpp)
+        order.append(("struct", cpp, fields))
+
+    for cpp, _ in rows:
+        want(cpp)
+    for enum, _ in enum_rows:
+        if enum not in emitted:
+            emitted.add(enum)
+            order.append(("enum", enum, None))
+
+    out += [banner("Records"), "/* Packed little-endian single-precision floats; they need no alignment beyond 4 bytes. */", ""]
+    used = set(C_TYPES.values())
+    for source in sources.values():  # the aliases the kernels' C types name
+        if source.kind == "alias" and f"Kinema{source.name}" in used:
+            out += c_comment(source.doc)
+            out += [f"typedef {FIELD_C_TYPES[source.lines[0]]} Kinema{source.name};", ""]
+    documented = set()
+    for kind, cpp, fields in order:
+        source = sources[cpp.partition("<")[0]]
+        if source.name in documented:  # a template's next instance
+            out.append(f"/* {source.name} with T = {cpp.partition('<')[2].rstrip('>')} */")
+        else:
+            out += c_comment(source.doc)
+            documented.add(source.name)
+        if kind == "enum":
+            values = [re.match(r"^(\w+) = (\w+),?$", l).groups() for l in source.lines]
+            spelled = ", ".join(f"{enum_prefixes[cpp]}_{upper_snake(n)} = {v}" for n, v in values)
+            out += [f"enum {{ {spelled} }};", ""]
+            continue
+        name = c_name(cpp)
+        if all(comment is None for _, _, comment in fields) and len(fields) <= 2:
+            members = " ".join(f"{t} {n};" for t, n, _ in fields)
+            out += [f"typedef struct {name} {{ {members} }} {name};", ""]
+            continue
+        out.append(f"typedef struct {name} {{")
+        argument = cpp.partition("<")[2].rstrip(">")
+        width = max(len(f"{type_} {names};") for type_, names, _ in fields)
+        for type_, names, comment in fields:
+            if comment and argument:
+                comment = re.sub(r"\bT\b", argument, comment)
+            member = f"{type_} {names};"
+            out.append(f"    {member.ljust(width)} /* {comment} */" if comment else f"    {member}")
+        out += [f"}} {name};", ""]
+    return "\n".join(out).rstrip("\n") + "\n"
 
 
 def doc_comment(lines, indent=""):
@@ -363,7 +440,7 @@ def kernels_header(all_exports, formulas):
         'extern "C" {',
         "#endif",
         "",
-        RECORDS,
+        records_section(),
     ]
     for header, title in FAMILIES:
         out.append(banner(title))
@@ -700,6 +777,39 @@ def reference_page(all_exports, formulas):
     return "\n".join(out)
 
 
+# Counts stated in prose, kept equal to the export table's (tools/interface/export_table.py):
+# (file, the words around the number, with (\d+) for it, which count). Every entry must match.
+PROSE_COUNTS = [
+    ("README.md", r"calls (\d+) compute kernels", "kernels"),
+    ("README.md", r"exports the same (\d+) names", "exported-names"),
+    ("README.md", r"exactly the (\d+) probe names", "exported-names"),
+    ("README.md", r"the one list of the (\d+) kernels", "kernels"),
+    ("docs/architecture.md", r"export_table\.h: the (\d+) rows", "kernels"),
+    ("docs/engine-integration.md", r"calls it (\d+) times", "resolved-names"),
+    ("docs/engine-integration.md", r"`(\d+) passed, 0 failed`", "kernels"),
+    ("docs/python.md", r"the module's (\d+) kernels", "kernels"),
+    ("docs/adding-a-kernel.md", r"today (\d+) kernels", "kernels"),
+    ("docs/adding-a-kernel.md", r"\((\d+) names\)", "exported-names"),
+    ("python/README.md", r"module's (\d+) kernels", "kernels"),
+    ("packaging/debian/control", r"module: (\d+) compute kernels", "kernels"),
+    ("packaging/debian/control", r"module's (\d+) compute kernels", "kernels"),
+]
+
+
+def prose_with_counts():
+    """Each file of PROSE_COUNTS with its numbers set to the table's counts."""
+    counts = export_table.counts(ROOT)
+    texts = {}
+    for path, words, count in PROSE_COUNTS:
+        text = texts.get(path, read(path))
+        pattern = re.compile(words)
+        if not pattern.search(text):
+            sys.exit(f"generate_interface: {path} no longer says {words!r}; mend PROSE_COUNTS")
+        texts[path] = pattern.sub(
+            lambda m: text[m.start(0):m.start(1)] + str(counts[count]) + text[m.end(1):m.end(0)], text)
+    return texts
+
+
 def formulas_by_header():
     return {header: declarations(header) for header, _ in FAMILIES}
 
@@ -714,6 +824,7 @@ def outputs():
         "include/kinema/kernel_batches.h": kernel_batches_header(all_exports),
         "host/kernel_batches.cpp": kernel_batches_source(all_exports),
         "docs/kernels.md": reference_page(all_exports, formulas),
+        **prose_with_counts(),
     }
 
 

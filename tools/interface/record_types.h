@@ -6,6 +6,12 @@
 
      X(C++ name, C name)
 
+   The generator writes each record's C declaration from its C++ definition (in one of its
+   RECORD_HEADERS), with the records it holds, which take the C name Kinema<Name>. The enums
+   whose values a C caller writes into a record field are listed in KINEMA_RECORD_ENUMS:
+
+     E(C++ name, prefix of its C constants)      Loop of CurveWrapMode: KINEMA_CURVE_LOOP
+
    Only macro rows and comments belong here: the generator reads the rows as text. */
 #pragma once
 
@@ -22,4 +28,8 @@
     X(AnimateJobRecord<Float3>, KinemaAnimateFloat3JobRecord)                         \
     X(AnimateJobRecord<Float4>, KinemaAnimateFloat4JobRecord)                         \
     X(AnimateFloat4WeightedJobRecord, KinemaAnimateFloat4WeightedJobRecord)
+
+#define KINEMA_RECORD_ENUMS(E)                                                        \
+    E(CurveWrapMode, KINEMA_CURVE)                                                    \
+    E(ValueBlendMode, KINEMA_BLEND)
 /* clang-format on */

@@ -11,6 +11,7 @@ add_custom_command(
   OUTPUT ${serve_generated}/kernel_docs.inc
   COMMAND Python3::Interpreter ${serve_source}/kernel_docs.py ${serve_generated}/kernel_docs.inc
   DEPENDS ${serve_source}/kernel_docs.py ${PROJECT_SOURCE_DIR}/tools/interface/generate_interface.py
+          ${PROJECT_SOURCE_DIR}/tools/interface/export_table.py
           ${serve_family_headers} ${PROJECT_SOURCE_DIR}/module/export_table.h
   COMMENT "Reading the kernels' documentation from the family headers")
 

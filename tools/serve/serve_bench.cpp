@@ -5,6 +5,7 @@
 // and the 95th percentile of its repetitions. A benchmark: it prints figures and judges them, but
 // the suite never times anything.
 
+#include "support/kernel_registry.h"
 #include "tools/serve/api.h"
 
 #include <httplib.h>
@@ -25,17 +26,28 @@ struct Plot
     std::string body;
 };
 
+// The request for a plot of the export Tag: its name as the registry spells it, then the rest of
+// the request's fields.
+template <kinema::exports::Export Tag> Plot PlotOf(const char* label, const char* fields)
+{
+    return {label, std::string(R"({"kernel":")") + kinema::exports::Traits<Tag>::name + "\"," + fields};
+}
+
 std::vector<Plot> Plots()
 {
+    using namespace kinema::exports;
     return {
-        {"easing, 1024 t",
-         R"({"kernel":"EaseOutBounceLerp","arguments":["0","1","0","1"],"vary":2,"from":"0","to":"1","count":1024})"},
-        {"Bezier point, 1024 t",
-         R"({"kernel":"CubicBezierPoint","arguments":["0,0,0","0,2,0","4,2,0","4,0,0","0","-"],"vary":4,"from":"0","to":"1","count":1024})"},
-        {"ballistic steering, 1024 t",
-         R"({"kernel":"SteerBallisticVelocity","arguments":["0,0,0","10,2,0","6,7,0","9.81","60","0.5","2","0","1e-3","-"],"vary":7,"from":"0","to":"1","count":1024})"},
-        {"path, 1024 points",
-         R"({"kernel":"SampleQuadraticCurveTrimmed","arguments":["1024","0,0,0","0,2,0","4,0,0","zeros:1024","0","1","0.5"],"vary":4})"},
+        PlotOf<EaseOutBounceLerp>(
+            "easing, 1024 t", R"("arguments":["0","1","0","1"],"vary":2,"from":"0","to":"1","count":1024})"),
+        PlotOf<CubicBezierPoint>(
+            "Bezier point, 1024 t",
+            R"("arguments":["0,0,0","0,2,0","4,2,0","4,0,0","0","-"],"vary":4,"from":"0","to":"1","count":1024})"),
+        PlotOf<SteerBallisticVelocity>(
+            "ballistic steering, 1024 t",
+            R"("arguments":["0,0,0","10,2,0","6,7,0","9.81","60","0.5","2","0","1e-3","-"],"vary":7,"from":"0","to":"1","count":1024})"),
+        PlotOf<SampleQuadraticCurveTrimmed>(
+            "path, 1024 points",
+            R"("arguments":["1024","0,0,0","0,2,0","4,0,0","zeros:1024","0","1","0.5"],"vary":4})"),
     };
 }
 

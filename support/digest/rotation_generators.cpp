@@ -1,4 +1,4 @@
-#include "tools/digest/digest.h"
+#include "support/digest/digest.h"
 
 using kinema::Float3;
 using kinema::Quat;

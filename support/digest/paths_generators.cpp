@@ -1,6 +1,6 @@
 #include "core/engine_array.h"
-#include "tools/digest/digest.h"
-#include "tools/digest/recording_engine.h"
+#include "support/digest/digest.h"
+#include "support/recording_engine.h"
 
 #include <cstdint>
 #include <vector>

@@ -126,7 +126,8 @@ constexpr std::array<Row, Count> NamedRows()
 
 } // namespace detail
 
-static_assert(Count == 72 && Count == KINEMA_KERNEL_COUNT, "the module exports 72 kernels");
+static_assert(Count == KINEMA_KERNEL_COUNT,
+              "KINEMA_KERNEL_COUNT does not count module/export_table.h's rows: regenerate the public headers");
 static_assert(detail::TagsFollowTheTable(),
               "KINEMA_KERNEL_EXPORTS does not follow module/export_table.h: regenerate the public headers");
 

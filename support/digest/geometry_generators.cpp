@@ -1,4 +1,4 @@
-#include "tools/digest/digest.h"
+#include "support/digest/digest.h"
 
 #include <bit>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // (the benchmarks' plain references) can use the engine.
 #pragma once
 
-#include "host/kernel_registry.h"
-#include "tools/digest/recording_engine.h"
+#include "support/kernel_registry.h"
+#include "support/recording_engine.h"
 
 namespace recording
 {

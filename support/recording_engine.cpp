@@ -1,4 +1,4 @@
-#include "tools/digest/recording_engine.h"
+#include "support/recording_engine.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,11 +1,11 @@
 // The digest corpus: the seeded generator, the digest, and one export's digest over
 // CallsPerExport calls, run by the command-line tool's conformance check (kinema check).
 
-#include "tools/digest/digest.h"
+#include "support/digest/digest.h"
 
 #include "core/arithmetic.h"
 #include "module/engine_names.h"
-#include "tools/digest/recording_engine.h"
+#include "support/recording_engine.h"
 
 #include <array>
 #include <bit>

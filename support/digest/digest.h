@@ -10,7 +10,7 @@
 #pragma once
 
 #include "core/values.h"
-#include "host/kernel_registry.h"
+#include "support/kernel_registry.h"
 
 #include <array>
 #include <bit>
