@@ -325,8 +325,8 @@ def main():
 
     for label, arguments, status, stdout, stderr in [
         ("overview", ["--help"], 0, ["usage: kinema COMMAND"], None),
-        ("no command", [], 2, [], r"expected a COMMAND"),
-        ("unknown command", ["frobnicate"], 2, [], r"unknown command 'frobnicate'"),
+        ("no command", [], 2, [], r"expected a COMMAND: info, call, check, plot"),
+        ("unknown command", ["frobnicate"], 2, [], r"unknown command 'frobnicate' \(commands: info, call, check, plot"),
         ("info --help", ["info", "--help"], 0, ["usage: kinema info [MODULE]", "KINEMA_MODULE"], None),
         ("call --help lists every kernel", ["call", "--help"], 0,
          ["usage: kinema call", "DistanceSquared3(Float3 a, Float3 b) -> float", "a83735b7c0a11424acbbeb20b66fb291",

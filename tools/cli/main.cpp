@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <string>
 
 namespace cli
 {
@@ -46,6 +47,15 @@ void PrintOverview(std::FILE* stream = stdout)
                "Exit status: 0 on success, 1 when the command ran and what it checked does not hold (or a\n"
                "kernel aborted), 2 for bad arguments. Errors are one line on stderr.\n",
                stream);
+}
+
+// "info, call, check, plot" and serve where this build has it: the errors name what this tool runs.
+std::string CommandNames()
+{
+    std::string names;
+    for (const Command* command : Commands)
+        names += (names.empty() ? "" : ", ") + std::string(command->name);
+    return names;
 }
 
 } // namespace
@@ -97,7 +107,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.empty())
     {
-        std::fputs("kinema: expected a COMMAND: info, call, check or plot (see kinema --help)\n", stderr);
+        std::fprintf(stderr, "kinema: expected a COMMAND: %s (see kinema --help)\n", CommandNames().c_str());
         return 2;
     }
     if (arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "help")
@@ -115,9 +125,8 @@ int main(int argc, char** argv)
         if (arguments[0] == candidate->name) command = candidate;
     if (command == nullptr)
     {
-        std::fprintf(stderr,
-                     "kinema: unknown command '%s' (commands: info, call, check, plot; see kinema --help)\n",
-                     OneLine(arguments[0]).c_str());
+        std::fprintf(stderr, "kinema: unknown command '%s' (commands: %s; see kinema --help)\n",
+                     OneLine(arguments[0]).c_str(), CommandNames().c_str());
         return 2;
     }
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
