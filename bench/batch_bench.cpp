@@ -14,6 +14,7 @@
 //   e.g. --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 
 #include "kinema/host.h"
+#include "summary_clock.h" // beside this file: this program sees only the installed headers
 
 #include <benchmark/benchmark.h>
 
@@ -299,14 +300,7 @@ void PrintSummary(const Timings& timings, const char* clock)
 
 int main(int argc, char** argv)
 {
-    bool wallClock = false;
-    int kept = 0;
-    for (int i = 0; i < argc; ++i)
-        if (i > 0 && std::strcmp(argv[i], "--summary_clock=wall") == 0)
-            wallClock = true;
-        else
-            argv[kept++] = argv[i];
-    argc = kept;
+    const bool wallClock = bench::TakeSummaryClockFlag(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 

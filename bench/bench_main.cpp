@@ -17,6 +17,7 @@
 
 #include "bench/comparison.h"
 #include "bench/summary.h"
+#include "bench/summary_clock.h"
 #include "support/recording_engine.h"
 
 #include <cstdio>
@@ -38,15 +39,12 @@ Options TakeOwnFlags(int& argc, char** argv)
 {
     constexpr char BaselineFlag[] = "--baseline_module=";
     Options options;
+    options.wallClock = bench::TakeSummaryClockFlag(argc, argv);
     int kept = 0;
     for (int i = 0; i < argc; ++i)
     {
         if (i > 0 && std::strcmp(argv[i], "--check_only") == 0)
             options.checkOnly = true;
-        else if (i > 0 && std::strcmp(argv[i], "--summary_clock=wall") == 0)
-            options.wallClock = true;
-        else if (i > 0 && std::strcmp(argv[i], "--summary_clock=cpu") == 0)
-            options.wallClock = false;
         else if (i > 0 && std::strncmp(argv[i], BaselineFlag, sizeof BaselineFlag - 1) == 0)
             options.baselineModule = argv[i] + sizeof BaselineFlag - 1;
         else

@@ -9,10 +9,10 @@
 
 #include "bench/comparison.h"
 #include "bench/summary.h"
+#include "bench/summary_clock.h"
 #include "kinema/host.h"
 #include "kinema/host.hpp"
 
-#include <cstring>
 #include <filesystem>
 
 namespace
@@ -89,14 +89,7 @@ bench::Comparison ThroughHostLibrary()
 
 int main(int argc, char** argv)
 {
-    bool wallClock = false;
-    int kept = 0;
-    for (int i = 0; i < argc; ++i)
-        if (i > 0 && std::strcmp(argv[i], "--summary_clock=wall") == 0)
-            wallClock = true;
-        else
-            argv[kept++] = argv[i];
-    argc = kept;
+    const bool wallClock = bench::TakeSummaryClockFlag(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
